@@ -1,0 +1,131 @@
+// Converting one file: read it whole, QRFConvert, write the result safely, FreeBuffer.
+#include "Batch.h"
+
+#include "InputFile.h"
+#include "KLVDLL.h"
+#include "SafeWrite.h"
+
+#include <memory>
+#include <new>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace batch {
+namespace {
+
+struct QrfBufferDeleter {
+    void operator()(uint8_t* buffer) const { FreeBuffer(buffer); }
+};
+using QrfBuffer = std::unique_ptr<uint8_t, QrfBufferDeleter>;
+
+constexpr int32_t kNotCalled = -1;
+
+ConvertResult Fail(Outcome outcome, std::string reason, int32_t code = kNotCalled)
+{
+    return {outcome, code, std::move(reason)};
+}
+
+ConvertResult FromLibraryCode(int32_t code)
+{
+    switch (code) {
+    case KLV_NOT_CONVERTED:
+        return Fail(Outcome::NotSupported,
+                    "not a raw file of a supported camera (ZYL T7100C or ZYL T7700C), or a damaged one", code);
+    case KLV_NO_MEMORY:
+        return Fail(Outcome::OutOfMemory, "out of memory while converting; free some memory and try again",
+                    code);
+    case KLV_READ_INCOMPLETE:
+        return Fail(Outcome::ReadIncomplete,
+                    "the converter could not take in the whole file (read incomplete); try again", code);
+    default:
+        return Fail(Outcome::NotSupported, "the converter refused the file with code " + std::to_string(code),
+                    code);
+    }
+}
+
+bool IsSameFile(const fs::path& a, const fs::path& b)
+{
+    std::error_code ec;
+    return fs::equivalent(a, b, ec) && !ec;
+}
+
+ConvertResult Convert(const fs::path& input, const fs::path& output, const ConvertOptions& options)
+{
+    std::error_code ec;
+    // Decided before reading: a skipped file costs no conversion.
+    if (!options.overwrite && fs::exists(fs::symlink_status(output, ec)))
+        return Fail(Outcome::Skipped, "the output already exists and was left as it is");
+    // The input is never changed, so it must not be the output (an input named x.QRF next to itself).
+    if (IsSameFile(input, output))
+        return Fail(Outcome::CannotWriteOutput, "the output would replace the input itself; choose another "
+                                                "destination folder");
+
+    SafeWriteOptions writeOptions;
+    writeOptions.overwrite = options.overwrite;
+    if (options.keepModificationTime) {
+        writeOptions.modificationTime = fs::last_write_time(input, ec);
+        if (ec)
+            return Fail(Outcome::CannotReadInput, "cannot read the input's modification time: " + ec.message());
+    }
+
+    QrfBuffer qrf;
+    uint32_t qrfSize = 0;
+    {
+        InputFile in = ReadInputFile(input);
+        if (!in.ok)
+            return Fail(in.failure, in.reason);
+        // QRFConvert wants a pointer even for an empty file.
+        static const uint8_t kNothing = 0;
+        const uint8_t* data = in.bytes.empty() ? &kNothing : in.bytes.data();
+        uint8_t* out = nullptr;
+        const int32_t code = QRFConvert(data, static_cast<uint32_t>(in.bytes.size()), &out, &qrfSize);
+        qrf.reset(out);
+        if (code != KLV_OK)
+            return FromLibraryCode(code);
+        if (!qrf)
+            return Fail(Outcome::NotSupported, "the converter reported success but gave no data", code);
+    } // the input's bytes are released here, before the output is written
+
+    const SafeWriteResult written =
+        WriteFileSafely(output, std::span<const uint8_t>(qrf.get(), qrfSize), writeOptions);
+    switch (written.status) {
+    case SafeWriteStatus::Written:
+        return {Outcome::Converted, KLV_OK, {}};
+    case SafeWriteStatus::TargetExists:
+        return Fail(Outcome::Skipped, written.reason, KLV_OK);
+    case SafeWriteStatus::Failed:
+        break;
+    }
+    return Fail(Outcome::CannotWriteOutput, written.reason, KLV_OK);
+}
+
+} // namespace
+
+ConvertResult ConvertFile(const fs::path& input, const fs::path& output, const ConvertOptions& options)
+{
+    // Nothing may escape to the caller's thread; what is left to throw is memory for texts and paths.
+    try {
+        return Convert(input, output, options);
+    } catch (const std::bad_alloc&) {
+        return {Outcome::OutOfMemory, kNotCalled, "out of memory; free some memory and try again"};
+    } catch (const std::exception& e) {
+        return {Outcome::CannotWriteOutput, kNotCalled, std::string("unexpected error: ") + e.what()};
+    }
+}
+
+const char* OutcomeName(Outcome outcome)
+{
+    switch (outcome) {
+    case Outcome::Converted: return "converted";
+    case Outcome::Skipped: return "skipped";
+    case Outcome::NotSupported: return "not supported";
+    case Outcome::OutOfMemory: return "out of memory";
+    case Outcome::ReadIncomplete: return "read incomplete";
+    case Outcome::CannotReadInput: return "cannot read input";
+    case Outcome::CannotWriteOutput: return "cannot write output";
+    }
+    return "unknown";
+}
+
+} // namespace batch

@@ -1,0 +1,86 @@
+// Reading one input file whole. The file is opened for reading only, so it is never changed.
+#include "InputFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace batch {
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+InputFile Failure(Outcome outcome, std::string reason)
+{
+    InputFile r;
+    r.failure = outcome;
+    r.reason = std::move(reason);
+    return r;
+}
+
+std::string Megabytes(std::uintmax_t bytes)
+{
+    return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MB";
+}
+
+} // namespace
+
+std::string ErrnoText(int error)
+{
+    return std::generic_category().message(error);
+}
+
+InputFile ReadInputFile(const fs::path& path, std::uintmax_t maxBytes)
+{
+    // Checked before opening: opening a pipe would block, and a folder opens but cannot be read.
+    std::error_code ec;
+    const fs::file_status st = fs::status(path, ec);
+    if (ec)
+        return Failure(Outcome::CannotReadInput, "cannot open the input: " + ec.message() + "; check the path");
+    if (fs::is_directory(st))
+        return Failure(Outcome::CannotReadInput, "the input is a folder, not a file");
+    if (!fs::is_regular_file(st))
+        return Failure(Outcome::CannotReadInput, "the input is not a regular file (a device or a pipe)");
+
+    errno = 0;
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (!file)
+        return Failure(Outcome::CannotReadInput,
+                       "cannot open the input: " + ErrnoText(errno) + "; check that you may read it");
+
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (ec)
+        return Failure(Outcome::CannotReadInput, "cannot tell the input's size: " + ec.message());
+    if (size > maxBytes)
+        return Failure(Outcome::CannotReadInput, "the input is too large (" + Megabytes(size) +
+                                                     "); a camera raw file is far smaller, and the converter "
+                                                     "takes at most 4 GiB");
+
+    InputFile r;
+    try {
+        r.bytes.resize(static_cast<std::size_t>(size));
+    } catch (const std::bad_alloc&) {
+        return Failure(Outcome::OutOfMemory,
+                       "not enough memory to read the input (" + Megabytes(size) + "); free some memory");
+    }
+    errno = 0;
+    const std::size_t got = size ? std::fread(r.bytes.data(), 1, r.bytes.size(), file.get()) : 0;
+    if (got != r.bytes.size()) {
+        const int error = errno;
+        std::string why = "the input could not be read in full (" + std::to_string(got) + " of " +
+                          std::to_string(size) + " bytes)";
+        if (error != 0)
+            why += ": " + ErrnoText(error);
+        return Failure(Outcome::CannotReadInput, why + "; check the disk or copy the file again");
+    }
+    r.ok = true;
+    return r;
+}
+
+} // namespace batch

@@ -1,0 +1,41 @@
+// The baseline writer's transform and colour kernels and the process-wide table of the installed ones.
+// Two kernel families exist: the matrix form (installed when the processor reports SSE or MMX) and the
+// generic factored transform (installed otherwise, without colour kernels). Each is exact to its own
+// arithmetic; the colour conversion gives the same values in every routine.
+#ifndef KLV_JPEG_JPGKERNELS_H
+#define KLV_JPEG_JPGKERNELS_H
+
+#include <cstdint>
+
+struct JpgWriterKernels {
+    // In place: 64 level-shifted samples in, 8 x the 2-D DCT (T.81 A.3.3) out, natural order.
+    void (*forwardDct)(int16_t block[64]);
+    // Colour kernels (null in the generic table). Pixels are blue, green, red bytes.
+    // Full resolution: count pixels to interleaved Y', Cb', Cr'.
+    void (*colourRow)(const uint8_t* bgr, int count, int16_t* ycc);
+    // 16 pixels to 16 Y' and the Cb', Cr' of the 8 even pixels.
+    void (*colourRowSubsampled)(const uint8_t* bgr, int16_t* y, int16_t* cb, int16_t* cr);
+    // 16 pixels to 16 Y'.
+    void (*lumaRow)(const uint8_t* bgr, int16_t* y);
+};
+
+extern const JpgWriterKernels kJpgMatrixKernels;
+extern const JpgWriterKernels kJpgGenericKernels;
+
+// Chooses the kernels for a feature word (JPG_CPU_ bits), stores them as the process-wide table and
+// returns them.
+const JpgWriterKernels* jpgInstallWriterKernels(uint32_t features);
+
+// The generic colour routine: one pixel to Y', Cb', Cr' (T.81/JFIF conversion in 12-bit fixed point).
+inline void jpgConvertPixel(const uint8_t* bgr, int16_t* ycc)
+{
+    const int32_t b = bgr[0];
+    const int32_t g = bgr[1];
+    const int32_t r = bgr[2];
+    // >> of a negative sum is an arithmetic shift (defined since C++20).
+    ycc[0] = static_cast<int16_t>((1225 * r + 2404 * g + 467 * b - 522240) >> 12);
+    ycc[1] = static_cast<int16_t>((2048 * b - 1357 * g - 691 * r + 2048) >> 12);
+    ycc[2] = static_cast<int16_t>((2048 * r - 1715 * g - 333 * b + 2048) >> 12);
+}
+
+#endif

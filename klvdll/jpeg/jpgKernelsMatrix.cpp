@@ -1,0 +1,78 @@
+// The matrix-form forward DCT (rows first, then columns) and the colour kernels that read image rows
+// straight into blocks; installed when the processor reports SSE or MMX.
+#include "jpeg/jpgKernels.h"
+#include "jpeg/jpgKernelsDct.h"
+
+namespace {
+
+// Coefficient rows of the odd outputs (4096 * sqrt(2) * cos(k pi / 16), rounded as the kernel rounds).
+constexpr int32_t kOdd[4][4] = {
+    {5681, 4816, 3218, 1130},   // output 1
+    {4816, -1129, -5680, -3218}, // output 3
+    {3218, -5680, 1130, 4816},  // output 5
+    {1130, -3217, 4816, -5681}, // output 7
+};
+
+void matrixSums(const JpgButterfly& b, int32_t out[8])
+{
+    for (int i = 0; i < 4; ++i)
+        out[2 * i + 1] = kOdd[i][0] * b.d[0] + kOdd[i][1] * b.d[1] + kOdd[i][2] * b.d[2] + kOdd[i][3] * b.d[3];
+    out[2] = 5352 * b.e0 + 2217 * b.e1;
+    out[6] = 2217 * b.e0 - 5352 * b.e1;
+}
+
+void forwardDctMatrix(int16_t block[64])
+{
+    int16_t pass[64]; // each pass stores its results saturated to 16 bits
+    for (int row = 0; row < 8; ++row) {
+        const JpgButterfly b = jpgButterfly(block + row * 8, 1);
+        int32_t sums[8];
+        matrixSums(b, sums);
+        int16_t* out = pass + row * 8;
+        out[0] = jpgSaturate16(8 * (b.f0 + b.f1));
+        out[4] = jpgSaturate16(8 * (b.f0 - b.f1));
+        for (int k : kJpgRotatedOutputs)
+            out[k] = jpgSaturate16(jpgRoundFirst(sums[k]));
+    }
+    for (int col = 0; col < 8; ++col) {
+        const JpgButterfly b = jpgButterfly(pass + col, 8);
+        int32_t sums[8];
+        matrixSums(b, sums);
+        block[0 * 8 + col] = jpgSaturate16((b.f0 + b.f1 + 4) >> 3);
+        block[4 * 8 + col] = jpgSaturate16((b.f0 - b.f1 + 4) >> 3);
+        for (int k : kJpgRotatedOutputs)
+            block[k * 8 + col] = jpgSaturate16(jpgRoundSecond(sums[k]));
+    }
+}
+
+void colourRow(const uint8_t* bgr, int count, int16_t* ycc)
+{
+    for (int i = 0; i < count; ++i)
+        jpgConvertPixel(bgr + 3 * i, ycc + 3 * i);
+}
+
+void colourRowSubsampled(const uint8_t* bgr, int16_t* y, int16_t* cb, int16_t* cr)
+{
+    for (int i = 0; i < 16; ++i) {
+        int16_t ycc[3];
+        jpgConvertPixel(bgr + 3 * i, ycc);
+        y[i] = ycc[0];
+        if ((i & 1) == 0) {
+            cb[i / 2] = ycc[1];
+            cr[i / 2] = ycc[2];
+        }
+    }
+}
+
+void lumaRow(const uint8_t* bgr, int16_t* y)
+{
+    for (int i = 0; i < 16; ++i) {
+        int16_t ycc[3];
+        jpgConvertPixel(bgr + 3 * i, ycc);
+        y[i] = ycc[0];
+    }
+}
+
+} // namespace
+
+const JpgWriterKernels kJpgMatrixKernels = {forwardDctMatrix, colourRow, colourRowSubsampled, lumaRow};

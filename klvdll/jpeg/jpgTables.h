@@ -1,0 +1,114 @@
+// Read-only tables of the codec: zig-zag order, the Annex K quantization and Huffman tables of T.81,
+// the writer's lossless table for precisions above 8, and the category table of -2047..+2047.
+#ifndef KLV_JPEG_JPGTABLES_H
+#define KLV_JPEG_JPGTABLES_H
+
+#include <array>
+#include <cstdint>
+
+// T.81 Figure A.6: for k = 0..63 the natural (row-major) index of the k-th coefficient in zig-zag order.
+inline constexpr std::array<uint8_t, 64> kJpgZigzag = {
+    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+    12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+    35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+    58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63,
+};
+
+// T.81 Table K.1 (luminance) and K.2 (chrominance), as printed: natural order, one block row a line.
+inline constexpr std::array<uint8_t, 64> kJpgLuminanceQuantNatural = {
+    16, 11, 10, 16, 24,  40,  51,  61,
+    12, 12, 14, 19, 26,  58,  60,  55,
+    14, 13, 16, 24, 40,  57,  69,  56,
+    14, 17, 22, 29, 51,  87,  80,  62,
+    18, 22, 37, 56, 68,  109, 103, 77,
+    24, 35, 55, 64, 81,  104, 113, 92,
+    49, 64, 78, 87, 103, 121, 120, 101,
+    72, 92, 95, 98, 112, 100, 103, 99,
+};
+inline constexpr std::array<uint8_t, 64> kJpgChrominanceQuantNatural = {
+    17, 18, 24, 47, 99, 99, 99, 99,
+    18, 21, 26, 66, 99, 99, 99, 99,
+    24, 26, 56, 99, 99, 99, 99, 99,
+    47, 66, 99, 99, 99, 99, 99, 99,
+    99, 99, 99, 99, 99, 99, 99, 99,
+    99, 99, 99, 99, 99, 99, 99, 99,
+    99, 99, 99, 99, 99, 99, 99, 99,
+    99, 99, 99, 99, 99, 99, 99, 99,
+};
+
+constexpr std::array<uint8_t, 64> jpgToZigzag(const std::array<uint8_t, 64>& natural)
+{
+    std::array<uint8_t, 64> zigzag{};
+    for (int k = 0; k < 64; ++k)
+        zigzag[k] = natural[kJpgZigzag[k]];
+    return zigzag;
+}
+inline constexpr std::array<uint8_t, 64> kJpgLuminanceQuant = jpgToZigzag(kJpgLuminanceQuantNatural);
+inline constexpr std::array<uint8_t, 64> kJpgChrominanceQuant = jpgToZigzag(kJpgChrominanceQuantNatural);
+
+// Huffman tables: the number of codes of each length 1..16, then the symbols in code order.
+// T.81 Table K.3 (luminance DC); also the lossless table for precisions up to 8.
+inline constexpr std::array<uint8_t, 16> kJpgDcLuminanceCounts = {0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0};
+inline constexpr std::array<uint8_t, 12> kJpgDcLuminanceSymbols = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+// T.81 Table K.4 (chrominance DC).
+inline constexpr std::array<uint8_t, 16> kJpgDcChrominanceCounts = {0, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0};
+inline constexpr std::array<uint8_t, 12> kJpgDcChrominanceSymbols = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+// Lossless table for precisions 9..16: categories 0..16 with code lengths 2, 3 (x5), 4, 5, ..., 14.
+inline constexpr std::array<uint8_t, 16> kJpgLosslessCounts = {0, 1, 5, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0};
+inline constexpr std::array<uint8_t, 17> kJpgLosslessSymbols = {0, 1, 2,  3,  4,  5,  6,  7, 8,
+                                                                9, 10, 11, 12, 13, 14, 15, 16};
+
+// T.81 Table K.5 (luminance AC), 162 run/size symbols.
+inline constexpr std::array<uint8_t, 16> kJpgAcLuminanceCounts = {0, 2, 1, 3, 3, 2, 4, 3, 5, 5, 4, 4, 0, 0, 1, 0x7d};
+inline constexpr std::array<uint8_t, 162> kJpgAcLuminanceSymbols = {
+    0x01, 0x02, 0x03, 0x00, 0x04, 0x11, 0x05, 0x12, 0x21, 0x31, 0x41, 0x06, 0x13, 0x51, 0x61, 0x07,
+    0x22, 0x71, 0x14, 0x32, 0x81, 0x91, 0xa1, 0x08, 0x23, 0x42, 0xb1, 0xc1, 0x15, 0x52, 0xd1, 0xf0,
+    0x24, 0x33, 0x62, 0x72, 0x82, 0x09, 0x0a, 0x16, 0x17, 0x18, 0x19, 0x1a, 0x25, 0x26, 0x27, 0x28,
+    0x29, 0x2a, 0x34, 0x35, 0x36, 0x37, 0x38, 0x39, 0x3a, 0x43, 0x44, 0x45, 0x46, 0x47, 0x48, 0x49,
+    0x4a, 0x53, 0x54, 0x55, 0x56, 0x57, 0x58, 0x59, 0x5a, 0x63, 0x64, 0x65, 0x66, 0x67, 0x68, 0x69,
+    0x6a, 0x73, 0x74, 0x75, 0x76, 0x77, 0x78, 0x79, 0x7a, 0x83, 0x84, 0x85, 0x86, 0x87, 0x88, 0x89,
+    0x8a, 0x92, 0x93, 0x94, 0x95, 0x96, 0x97, 0x98, 0x99, 0x9a, 0xa2, 0xa3, 0xa4, 0xa5, 0xa6, 0xa7,
+    0xa8, 0xa9, 0xaa, 0xb2, 0xb3, 0xb4, 0xb5, 0xb6, 0xb7, 0xb8, 0xb9, 0xba, 0xc2, 0xc3, 0xc4, 0xc5,
+    0xc6, 0xc7, 0xc8, 0xc9, 0xca, 0xd2, 0xd3, 0xd4, 0xd5, 0xd6, 0xd7, 0xd8, 0xd9, 0xda, 0xe1, 0xe2,
+    0xe3, 0xe4, 0xe5, 0xe6, 0xe7, 0xe8, 0xe9, 0xea, 0xf1, 0xf2, 0xf3, 0xf4, 0xf5, 0xf6, 0xf7, 0xf8,
+    0xf9, 0xfa,
+};
+// T.81 Table K.6 (chrominance AC), 162 run/size symbols.
+inline constexpr std::array<uint8_t, 16> kJpgAcChrominanceCounts = {0, 2, 1, 2, 4, 4, 3, 4, 7, 5, 4, 4, 0, 1, 2, 0x77};
+inline constexpr std::array<uint8_t, 162> kJpgAcChrominanceSymbols = {
+    0x00, 0x01, 0x02, 0x03, 0x11, 0x04, 0x05, 0x21, 0x31, 0x06, 0x12, 0x41, 0x51, 0x07, 0x61, 0x71,
+    0x13, 0x22, 0x32, 0x81, 0x08, 0x14, 0x42, 0x91, 0xa1, 0xb1, 0xc1, 0x09, 0x23, 0x33, 0x52, 0xf0,
+    0x15, 0x62, 0x72, 0xd1, 0x0a, 0x16, 0x24, 0x34, 0xe1, 0x25, 0xf1, 0x17, 0x18, 0x19, 0x1a, 0x26,
+    0x27, 0x28, 0x29, 0x2a, 0x35, 0x36, 0x37, 0x38, 0x39, 0x3a, 0x43, 0x44, 0x45, 0x46, 0x47, 0x48,
+    0x49, 0x4a, 0x53, 0x54, 0x55, 0x56, 0x57, 0x58, 0x59, 0x5a, 0x63, 0x64, 0x65, 0x66, 0x67, 0x68,
+    0x69, 0x6a, 0x73, 0x74, 0x75, 0x76, 0x77, 0x78, 0x79, 0x7a, 0x82, 0x83, 0x84, 0x85, 0x86, 0x87,
+    0x88, 0x89, 0x8a, 0x92, 0x93, 0x94, 0x95, 0x96, 0x97, 0x98, 0x99, 0x9a, 0xa2, 0xa3, 0xa4, 0xa5,
+    0xa6, 0xa7, 0xa8, 0xa9, 0xaa, 0xb2, 0xb3, 0xb4, 0xb5, 0xb6, 0xb7, 0xb8, 0xb9, 0xba, 0xc2, 0xc3,
+    0xc4, 0xc5, 0xc6, 0xc7, 0xc8, 0xc9, 0xca, 0xd2, 0xd3, 0xd4, 0xd5, 0xd6, 0xd7, 0xd8, 0xd9, 0xda,
+    0xe2, 0xe3, 0xe4, 0xe5, 0xe6, 0xe7, 0xe8, 0xe9, 0xea, 0xf2, 0xf3, 0xf4, 0xf5, 0xf6, 0xf7, 0xf8,
+    0xf9, 0xfa,
+};
+
+// Category (SSSS) and additional bits of every value -2047..+2047, index v + 2047 (T.81 F.1.2.1):
+// S is the number of significant bits of |v|; the bits are v's low S bits for v > 0, (v - 1)'s for v < 0.
+struct JpgCategoryEntry {
+    uint16_t size;
+    uint16_t bits;
+};
+constexpr std::array<JpgCategoryEntry, 4095> jpgMakeCategoryTable()
+{
+    std::array<JpgCategoryEntry, 4095> table{};
+    for (int v = -2047; v <= 2047; ++v) {
+        const int magnitude = v < 0 ? -v : v;
+        int size = 0;
+        while ((magnitude >> size) != 0)
+            ++size;
+        const int raw = v < 0 ? v - 1 : v;
+        const unsigned mask = (1u << size) - 1u;
+        table[v + 2047] = {static_cast<uint16_t>(size), static_cast<uint16_t>(static_cast<unsigned>(raw) & mask)};
+    }
+    return table;
+}
+inline constexpr std::array<JpgCategoryEntry, 4095> kJpgCategoryTable = jpgMakeCategoryTable();
+
+#endif

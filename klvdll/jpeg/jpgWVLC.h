@@ -1,0 +1,47 @@
+// The writer's entropy-coding layer (T.81 F.1.2, H.1.2.2): a 32-bit bit accumulator that packs Huffman
+// codes and additional bits into bytes with 0xFF stuffing, and closes the coded data before a marker.
+#ifndef KLV_JPEG_JPGWVLC_H
+#define KLV_JPEG_JPGWVLC_H
+
+#include "jpeg/jpgShare.h"
+
+// Emits the four bytes of a full accumulator, most significant first, each 0xFF followed by 0x00.
+// Transfer failures are kept in the stream's error state; callers check it once per line or MCU.
+inline void jpgEmitWord(JpgStream* stream, uint32_t word)
+{
+    // Common case first: with the staging buffer far from full and no 0xFF among the four bytes
+    // (about 98% of words in typical data), store them in one step.
+    const uint32_t inverted = ~word;
+    const bool hasFF = ((inverted - 0x01010101u) & ~inverted & 0x80808080u) != 0;
+    if (!hasFF && stream->staged < kJpgStagingSize - 8) {
+        jpgPutBigEndian(stream->staging + stream->staged, word, 4);
+        stream->staged += 4;
+        return;
+    }
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        const uint8_t byte = static_cast<uint8_t>(word >> shift);
+        jpgStreamPutByte(stream, byte);
+        if (byte == 0xFF)
+            jpgStreamPutByte(stream, 0x00);
+    }
+}
+
+// Appends the `length` low bits of `pattern` (length <= 31), most significant first.
+inline void jpgAppendBits(JpgStream* stream, uint32_t pattern, uint32_t length)
+{
+    if (length < stream->freeBits) {
+        stream->accumulator = (stream->accumulator << length) | pattern;
+        stream->freeBits -= length;
+        return;
+    }
+    const uint32_t spill = length - stream->freeBits;
+    // Here freeBits <= length <= 31, so the shift is defined.
+    jpgEmitWord(stream, (stream->accumulator << stream->freeBits) | (pattern >> spill));
+    stream->accumulator = spill == 0 ? 0 : pattern & ((1u << spill) - 1u);
+    stream->freeBits = 32 - spill;
+}
+
+// Completes the pending byte with 1-bits and emits every pending byte (before a marker).
+JpgStatus jpgCloseBits(JpgStream* stream);
+
+#endif

@@ -1,0 +1,220 @@
+// Lossless line delivery (T.81 H.1.2.1, H.2): one routine per sample width, component count and predictor,
+// chosen once per call, each with the Huffman decoding written inline so that a sample costs one table
+// lookup in the common case and no call or branch on the predictor.
+#include "jpeg/jpgRCore.h"
+
+#include "jpeg/jpg.h"
+
+#include <array>
+#include <cstring>
+
+namespace {
+
+struct LineJob {
+    const JpgHuffDecoder* table[4]; // per scan component
+    uint32_t width;                 // X
+    int32_t initial;                // 2^(P - Pt - 1): the prediction of a line's first pixel after a restart
+};
+
+// T.81 Table H.1, on signed 32-bit values of the unsigned samples; >> is an arithmetic shift.
+template <int Predictor>
+JPG_INLINE int32_t predict(int32_t ra, int32_t rb, int32_t rc)
+{
+    if constexpr (Predictor == 1)
+        return ra;
+    else if constexpr (Predictor == 2)
+        return rb;
+    else if constexpr (Predictor == 3)
+        return rc;
+    else if constexpr (Predictor == 4)
+        return ra + rb - rc;
+    else if constexpr (Predictor == 5)
+        return ra + ((rb - rc) >> 1);
+    else if constexpr (Predictor == 6)
+        return rb + ((ra - rc) >> 1);
+    else
+        return (ra + rb) >> 1;
+}
+
+// The sample is stored modulo 2^8 or 2^16 (H.2.1: the reconstruction wraps like the encoder's difference).
+template <typename T>
+JPG_INLINE T wrap(int32_t value)
+{
+    return static_cast<T>(static_cast<uint32_t>(value));
+}
+
+// One line. Predictor 0 stands for the first line of the image or of a restart interval: its first pixel
+// is predicted by 2^(P - Pt - 1), every further sample by Ra. On a following line the first pixel is
+// predicted by Rb and every further sample by the predictor.
+template <typename T, uint32_t Nf, int Predictor>
+JpgStatus decodeLine(JpgBitSource& shared, const LineJob& job, T* out, const T* above)
+{
+    JpgBitSource source = shared; // a local copy keeps the bit buffer in registers across the stores
+    int32_t difference = 0;
+    for (uint32_t c = 0; c < Nf; ++c) {
+        if (!jpgDecodeDifference(source, job.table[c], difference)) {
+            shared = source;
+            return JPG_ERR_FAILED;
+        }
+        const int32_t px = Predictor == 0 ? job.initial : above[c];
+        out[c] = wrap<T>(px + difference);
+    }
+    const uint32_t end = job.width * Nf;
+    for (uint32_t i = Nf; i < end; i += Nf) {
+        for (uint32_t c = 0; c < Nf; ++c) {
+            if (!jpgDecodeDifference(source, job.table[c], difference)) {
+                shared = source;
+                return JPG_ERR_FAILED;
+            }
+            int32_t px = 0;
+            if constexpr (Predictor == 0)
+                px = out[i + c - Nf];
+            else
+                px = predict<Predictor>(out[i + c - Nf], above[i + c], above[i + c - Nf]);
+            out[i + c] = wrap<T>(px + difference);
+        }
+    }
+    shared = source;
+    return JPG_OK;
+}
+
+// A following line of a scan whose predictor is outside 1..7: the first pixel still follows Rb.
+template <typename T, uint32_t Nf>
+JpgStatus decodeBadPredictorLine(JpgBitSource& shared, const LineJob& job, T* out, const T* above)
+{
+    int32_t difference = 0;
+    for (uint32_t c = 0; c < Nf; ++c) {
+        if (!jpgDecodeDifference(shared, job.table[c], difference))
+            return JPG_ERR_FAILED;
+        out[c] = wrap<T>(above[c] + difference);
+    }
+    return JPG_ERR_INVALID_PARAMETER;
+}
+
+template <typename T>
+using LineRoutine = JpgStatus (*)(JpgBitSource&, const LineJob&, T*, const T*);
+
+// Index 0: first line; 1..7: predictors; 8: a predictor outside 1..7.
+inline constexpr uint32_t kBadPredictor = 8;
+
+template <typename T, uint32_t Nf>
+constexpr std::array<LineRoutine<T>, 9> routinesOf()
+{
+    return {decodeLine<T, Nf, 0>, decodeLine<T, Nf, 1>, decodeLine<T, Nf, 2>,
+            decodeLine<T, Nf, 3>, decodeLine<T, Nf, 4>, decodeLine<T, Nf, 5>,
+            decodeLine<T, Nf, 6>, decodeLine<T, Nf, 7>, decodeBadPredictorLine<T, Nf>};
+}
+
+template <typename T>
+constexpr std::array<std::array<LineRoutine<T>, 9>, 4> kRoutines = {
+    routinesOf<T, 1>(), routinesOf<T, 2>(), routinesOf<T, 3>(), routinesOf<T, 4>()};
+
+// After a line that completes a restart interval (counted at line ends only, T.81 H.2.1 with E.2.5).
+JpgStatus finishLine(JpgContext* ctx, JpgReaderState* rs)
+{
+    if (rs->source.paddedBytes > kJpgMaxPaddedBytes)
+        return JPG_ERR_BAD_STREAM;
+    ++rs->linesDelivered;
+    rs->samplesSinceRestart += ctx->samplesPerLine;
+    if (ctx->restartInterval == 0 || rs->samplesSinceRestart != ctx->restartInterval)
+        return JPG_OK;
+    rs->firstLine = true;
+    bool restartFound = false;
+    const JpgStatus status = jpgReadRestart(rs->source, restartFound, rs->eoiSeen);
+    if (restartFound)
+        rs->samplesSinceRestart = 0;
+    return status;
+}
+
+template <typename T>
+JpgStatus deliverLines(JpgContext* ctx, JpgReaderState* rs, const JpgRect* rect, uint32_t count, bool aligned)
+{
+    const auto& routines = kRoutines<T>[ctx->components - 1];
+    const LineRoutine<T> following = routines[ctx->ss >= 1 && ctx->ss <= 7 ? ctx->ss : kBadPredictor];
+    LineJob job{};
+    for (uint32_t i = 0; i < ctx->components; ++i)
+        job.table[i] = rs->scanTable[i];
+    job.width = ctx->samplesPerLine;
+    job.initial = static_cast<int32_t>(1u << (ctx->precision - ctx->al - 1));
+
+    const size_t lineBytes = static_cast<size_t>(ctx->samplesPerLine) * ctx->components * sizeof(T);
+    const auto stride = static_cast<size_t>(rect->bytesPerLine);
+    T* const keep = reinterpret_cast<T*>(ctx->previousLine); // codec heap blocks are suitably aligned
+    const T* above = keep;
+    JpgStatus status = JPG_OK;
+    uint32_t n = 0;
+    for (; n < count && status == JPG_OK; ++n) {
+        uint8_t* destination = rect->data + n * stride;
+        T* out = aligned ? reinterpret_cast<T*>(destination) : reinterpret_cast<T*>(rs->scratchLine);
+        const LineRoutine<T> routine = rs->firstLine ? routines[0] : following;
+        status = routine(rs->source, job, out, above);
+        if (!aligned)
+            std::memcpy(destination, out, lineBytes); // also a failed line's samples, as in place
+        if (status != JPG_OK)
+            break;
+        rs->firstLine = false;
+        if (aligned) {
+            above = out;
+        } else {
+            std::memcpy(keep, out, lineBytes);
+        }
+        status = finishLine(ctx, rs);
+    }
+    // The last complete line of this call is the next call's line above.
+    if (aligned && above != keep)
+        std::memcpy(keep, above, lineBytes);
+    return status;
+}
+
+// Checks the caller's rectangle against the frame before any line is written into it.
+JpgStatus checkRect(const JpgContext* ctx, const JpgRect* rect, uint32_t count, size_t sampleBytes)
+{
+    const uint64_t lineBytes = static_cast<uint64_t>(ctx->samplesPerLine) * ctx->components * sampleBytes;
+    if (rect->bytesPerLine < 0 || static_cast<uint64_t>(rect->bytesPerLine) < lineBytes || rect->dataSize < 0)
+        return JPG_ERR_INVALID_PARAMETER;
+    const uint64_t needed = static_cast<uint64_t>(count - 1) * static_cast<uint64_t>(rect->bytesPerLine) + lineBytes;
+    if (rect->dataSize != 0 && needed > static_cast<uint64_t>(rect->dataSize))
+        return JPG_ERR_INVALID_PARAMETER;
+    return JPG_OK;
+}
+
+} // namespace
+
+JpgStatus jpgReadSpatialToRect(JpgHandle handle, JpgRect* rect, int32_t lines)
+{
+    JpgContext* ctx = jpgValidateReader(handle);
+    if (ctx == nullptr || rect == nullptr || rect->data == nullptr)
+        return JPG_ERR_INVALID_POINTER;
+    JpgReaderState* rs = ctx->reader;
+    if (ctx->frameMarker != kJpgSOF3)
+        return JPG_ERR_UNSUPPORTED;
+    if (ctx->lines == 0)
+        return JPG_ERR_BAD_STREAM; // the line count would come from a DNL segment after the scan
+    if (rs->linesDelivered >= ctx->lines)
+        return JPG_ERR_FAILED;
+    if (lines < 0)
+        return JPG_ERR_INVALID_PARAMETER;
+    const uint32_t remaining = ctx->lines - rs->linesDelivered;
+    const uint32_t count = static_cast<uint32_t>(lines) < remaining ? static_cast<uint32_t>(lines) : remaining;
+    // T.81 H.1.2.1 needs Pt < P for the initial prediction 2^(P - Pt - 1).
+    if (ctx->precision < 2 || ctx->precision > 16 || ctx->al >= ctx->precision || ctx->samplesPerLine == 0)
+        return JPG_ERR_BAD_STREAM;
+    if (count == 0)
+        return JPG_OK;
+    const size_t sampleBytes = ctx->precision <= 8 ? 1 : 2;
+    const JpgStatus fits = checkRect(ctx, rect, count, sampleBytes);
+    if (fits != JPG_OK)
+        return fits;
+    if (sampleBytes == 1)
+        return deliverLines<uint8_t>(ctx, rs, rect, count, true);
+    // Two-byte lines that the caller placed at odd addresses are decoded into an aligned line and copied.
+    const bool aligned = reinterpret_cast<uintptr_t>(rect->data) % alignof(uint16_t) == 0 &&
+                         rect->bytesPerLine % 2 == 0;
+    if (!aligned && rs->scratchLine == nullptr) {
+        const size_t bytes = static_cast<size_t>(ctx->samplesPerLine) * ctx->components * 2;
+        rs->scratchLine = static_cast<uint8_t*>(jpgAlloc(bytes));
+        if (rs->scratchLine == nullptr)
+            return JPG_ERR_NO_MEMORY;
+    }
+    return deliverLines<uint16_t>(ctx, rs, rect, count, aligned);
+}

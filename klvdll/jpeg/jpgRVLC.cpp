@@ -1,0 +1,205 @@
+// The reader's bit level: staging refills, the slow bit fill with stuffing and markers, restarts, and the
+// construction of the two-level decoding lookups of a DC-class Huffman table.
+#include "jpeg/jpgRVLC.h"
+
+#include <cstring>
+#include <new>
+
+int jpgFetchByte(JpgBitSource& source)
+{
+    if (source.next < source.limit)
+        return *source.next++;
+    JpgStream* stream = source.stream;
+    const size_t got = jpgStreamRead(stream, stream->staging, kJpgStagingSize);
+    if (got == 0) {
+        source.endState = source.endState == kJpgSourceOpen ? kJpgSourceFailed : kJpgSourceExhausted;
+        return -1;
+    }
+    source.next = stream->staging;
+    source.limit = stream->staging + got;
+    return *source.next++;
+}
+
+namespace {
+
+JPG_INLINE void appendByte(JpgBitSource& source, uint32_t byte)
+{
+    source.acc |= static_cast<uint64_t>(byte) << (56 - source.bits);
+    source.bits += 8;
+}
+
+} // namespace
+
+JpgBitSource jpgFillBitsSlow(JpgBitSource source)
+{
+    // At most 48 bits held, so a 0xFF with its follower (16 bits) still fits into the 64-bit buffer.
+    while (source.bits <= 48) {
+        const int byte = jpgFetchByte(source);
+        if (byte < 0) {
+            // Past the end the data continues with 1-bits; the count lets the line decoder stop a
+            // stream that claims more data than it holds.
+            ++source.paddedBytes;
+            appendByte(source, 0xFF);
+            continue;
+        }
+        appendByte(source, static_cast<uint32_t>(byte));
+        if (byte != 0xFF)
+            continue;
+        const int follower = jpgFetchByte(source);
+        if (follower < 0)
+            ++source.paddedBytes; // the 0xFF already stands for eight 1-bits
+        else if (follower != 0x00)
+            appendByte(source, static_cast<uint32_t>(follower)); // a marker: both bytes as data
+    }
+    return source;
+}
+
+JpgStatus jpgReadRestart(JpgBitSource& source, bool& restartFound, bool& eoiSeen)
+{
+    // The encoder completed the interval's last byte with 1-bits (T.81 F.1.2.3); drop them.
+    const uint32_t rest = source.bits & 7;
+    source.acc <<= rest;
+    source.bits -= rest;
+    for (;;) {
+        if (source.bits < 16)
+            source = jpgFillBitsSlow(source);
+        const uint32_t value = static_cast<uint32_t>(source.acc >> 48);
+        if (value < 0xFFC0)
+            return JPG_OK; // entropy-coded data: no marker here
+        if (value >= kJpgRST0 && value <= kJpgRST0 + 7) {
+            // One marker per boundary: what follows is data, even a stuffed 0xFF before a byte >= 0xC0.
+            source.acc <<= 16;
+            source.bits -= 16;
+            restartFound = true;
+            return JPG_OK;
+        }
+        if (value == kJpgEOI) {
+            eoiSeen = true;
+            return JPG_OK;
+        }
+        if (value == 0xFFFF && source.endState == kJpgSourceOpen) {
+            // A fill byte before the marker (T.81 B.1.1.2); real bytes only, so the loop ends with them.
+            source.acc <<= 8;
+            source.bits -= 8;
+            continue;
+        }
+        return JPG_ERR_BAD_STREAM;
+    }
+}
+
+namespace {
+
+// EXTEND of T.81 F.2.2.1 for categories 1..15.
+int32_t extend(uint32_t value, uint32_t category)
+{
+    const uint32_t half = 1u << (category - 1);
+    return value >= half ? static_cast<int32_t>(value)
+                         : static_cast<int32_t>(value) - static_cast<int32_t>((half << 1) - 1);
+}
+
+void freeDecoder(JpgHuffDecoder* decoder)
+{
+    jpgFree(decoder);
+}
+
+// Number of codes, from the start of the list, that the first level resolves: length + category within
+// maxBits, stopping at the first code beyond (T.81 codes grow in length, so later ones rarely fit).
+uint32_t countFirstLevelCodes(const JpgCode* codes, uint32_t maxBits, uint32_t& indexBits)
+{
+    uint32_t taken = 0;
+    indexBits = 1; // one bit at least: with no code taken, L = 0 sends every index to the second level
+    for (; codes[taken].length != 0; ++taken) {
+        const uint32_t total = codes[taken].length + codes[taken].symbol;
+        if (total > maxBits)
+            break;
+        if (total > indexBits)
+            indexBits = total;
+    }
+    return taken;
+}
+
+void fillFirstLevel(uint32_t* first, const JpgCode* codes, uint32_t taken, uint32_t k)
+{
+    std::memset(first, 0, sizeof(uint32_t) << k); // 0 consumes nothing: only below L is ever used
+    for (uint32_t n = 0; n < taken; ++n) {
+        const uint32_t length = codes[n].length;
+        const uint32_t category = codes[n].symbol;
+        const uint32_t spare = k - length - category;
+        const uint32_t consumed = length + category;
+        for (uint32_t v = 0; v < (1u << category); ++v) {
+            const int32_t difference = category == 0 ? 0 : extend(v, category);
+            const uint32_t entry = static_cast<uint32_t>(static_cast<uint16_t>(difference)) << 16 |
+                                   category << 8 | consumed;
+            const uint32_t start = ((codes[n].code << category) | v) << spare;
+            for (uint32_t i = 0; i < (1u << spare); ++i)
+                first[start + i] = entry;
+        }
+    }
+}
+
+} // namespace
+
+JpgStatus jpgBuildHuffDecoder(JpgHuffSlot* slot, uint32_t maxFirstBits)
+{
+    const JpgCode* codes = slot->codes;
+    if (codes == nullptr)
+        return JPG_ERR_BAD_STREAM;
+    uint32_t k = 1;
+    const uint32_t taken = countFirstLevelCodes(codes, maxFirstBits, k);
+
+    // Second level over the remaining codes: they all share their first c bits (1-bits), so those are
+    // masked off and the D - c bits after them index the table.
+    const uint32_t rest = static_cast<uint32_t>(slot->count) - taken;
+    uint32_t leadingOnes = 0;
+    uint32_t longest = 0;
+    if (rest > 0) {
+        const uint32_t aligned = (codes[taken].code << (16 - codes[taken].length)) & 0xFFFF;
+        while (leadingOnes < 16 && (aligned & (0x8000u >> leadingOnes)) != 0)
+            ++leadingOnes;
+        for (uint32_t n = taken; n < static_cast<uint32_t>(slot->count); ++n)
+            longest = codes[n].length > longest ? codes[n].length : longest;
+    }
+    const uint32_t secondEntries = rest > 0 ? 1u << (longest - leadingOnes) : 1u;
+
+    const size_t firstBytes = sizeof(uint32_t) << k;
+    const size_t bytes = sizeof(JpgHuffDecoder) + firstBytes + secondEntries * sizeof(uint16_t);
+    auto* block = static_cast<uint8_t*>(jpgAlloc(bytes));
+    if (block == nullptr)
+        return JPG_ERR_NO_MEMORY;
+    auto* decoder = new (block) JpgHuffDecoder{};
+    auto* first = reinterpret_cast<uint32_t*>(block + sizeof(JpgHuffDecoder));
+    auto* second = reinterpret_cast<uint16_t*>(block + sizeof(JpgHuffDecoder) + firstBytes);
+
+    fillFirstLevel(first, codes, taken, k);
+    // L: where the taken codes end, in k-bit indexes. Canonical codes fill [0, end) without gaps, and every
+    // taken code is at most k bits long, so the end falls on a k-bit boundary. When every code is taken,
+    // indexes beyond the last code (an incomplete table) still reach the empty second level and fail.
+    const uint32_t end = taken == 0 ? 0u : (codes[taken - 1].code + 1) << (16 - codes[taken - 1].length);
+    decoder->firstShift = 64 - k;
+    decoder->firstLimit = end >> (16 - k);
+
+    std::memset(second, 0, secondEntries * sizeof(uint16_t));
+    decoder->secondMask = rest > 0 ? 0xFFFFu >> leadingOnes : 0;
+    decoder->secondShift = rest > 0 ? 16 - longest : 0;
+    for (uint32_t n = taken; n < static_cast<uint32_t>(slot->count); ++n) {
+        const uint32_t length = codes[n].length;
+        const uint32_t aligned = codes[n].code << (16 - length);
+        const uint32_t start = (aligned & decoder->secondMask) >> decoder->secondShift;
+        const uint16_t entry = static_cast<uint16_t>((codes[n].symbol & 0xFFu) << 8 | length);
+        for (uint32_t i = 0; i < (1u << (longest - length)); ++i)
+            second[start + i] = entry;
+    }
+
+    uint32_t maxSymbol = 0;
+    for (const JpgCode* c = codes; c->length != 0; ++c)
+        maxSymbol = c->symbol > maxSymbol ? c->symbol : maxSymbol;
+    decoder->maxSymbol = maxSymbol;
+    decoder->first = first;
+    decoder->second = second;
+
+    if (slot->decoder != nullptr && slot->freeDecoder != nullptr)
+        slot->freeDecoder(slot->decoder);
+    slot->decoder = decoder;
+    slot->freeDecoder = freeDecoder;
+    return JPG_OK;
+}

@@ -1,0 +1,74 @@
+// Which files of a folder are listed as inputs, in which order, and the output name each one gets.
+#include "Batch.h"
+#include "TestFolder.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+using testfiles::TestFolder;
+using testfiles::WriteText;
+
+namespace {
+
+std::vector<std::string> FileNames(const std::vector<fs::path>& paths)
+{
+    std::vector<std::string> names;
+    for (const auto& p : paths)
+        names.push_back(p.filename().string());
+    return names;
+}
+
+} // namespace
+
+TEST(ScanSourceFolder, ListsTifFilesOfAnyCaseAndNothingElseInNameOrder)
+{
+    TestFolder dir;
+    for (const char* name : {"b.tif", "A.TIF", "c.Tif", "a.tif", "d.tiff", "e.jpg", "tif", ".tif", "f.tif.bak"})
+        WriteText(dir / name, "x");
+    fs::create_directory(dir / "folder.tif"); // a folder with a raw file's name is not an input
+    ASSERT_EQ(::mkfifo((dir / "pipe.tif").c_str(), 0600), 0); // nor a pipe, which would block a reader
+    fs::create_symlink(dir / "a.tif", dir / "link.tif");       // a link to a file is an input
+
+    // Byte order of names: upper case before lower case, the same on every run and file system.
+    EXPECT_EQ(FileNames(batch::ScanSourceFolder(dir.path())),
+              (std::vector<std::string>{"A.TIF", "a.tif", "b.tif", "c.Tif", "link.tif"}));
+}
+
+TEST(ScanSourceFolder, BrokenLinkIsListedSoThatItsFailureIsReported)
+{
+    TestFolder dir;
+    fs::create_symlink(dir / "gone.tif", dir / "broken.tif");
+    EXPECT_EQ(FileNames(batch::ScanSourceFolder(dir.path())), std::vector<std::string>{"broken.tif"});
+}
+
+TEST(ScanSourceFolder, MissingFolderGivesEmptyListInsteadOfThrowing)
+{
+    TestFolder dir;
+    EXPECT_TRUE(batch::ScanSourceFolder(dir / "missing").empty());
+    WriteText(dir / "file.tif", "x");
+    EXPECT_TRUE(batch::ScanSourceFolder(dir / "file.tif").empty());
+}
+
+struct NameCase {
+    const char* input;
+    const char* destination;
+    const char* expected;
+};
+
+class OutputPathFor : public testing::TestWithParam<NameCase> {};
+
+TEST_P(OutputPathFor, ReplacesOnlyTheLastExtensionAndUsesTheDestinationFolder)
+{
+    const NameCase& c = GetParam();
+    EXPECT_EQ(batch::OutputPathFor(c.input, c.destination), fs::path(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, OutputPathFor,
+    testing::Values(NameCase{"/src/IMG_0001.tif", "/dst", "/dst/IMG_0001.QRF"},
+                    NameCase{"/src/IMG_0001.TIF", "/dst/", "/dst/IMG_0001.QRF"},
+                    NameCase{"/src/a.b.tif", "/dst", "/dst/a.b.QRF"},  // only the last dot
+                    NameCase{"/src/noext", "/dst", "/dst/noext.QRF"}, // no dot: appended
+                    NameCase{"relative/x.tif", "out", "out/x.QRF"},
+                    NameCase{"/src/sub/deeper/x.tif", "/dst", "/dst/x.QRF"})); // folders of the input dropped

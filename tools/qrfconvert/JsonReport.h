@@ -1,0 +1,27 @@
+// --json: one object on standard output that lists every file with its outcome.
+#ifndef QRFCONVERT_JSONREPORT_H
+#define QRFCONVERT_JSONREPORT_H
+
+#include "Report.h"
+
+#include <ostream>
+#include <string_view>
+
+namespace qrfconvert {
+
+// A JSON string literal; bytes that are not valid UTF-8 (possible in file names) become U+FFFD, so the
+// report always parses.
+std::string JsonString(std::string_view text);
+
+// {"files": [{"input", "output", "outcome", "code", "reason", "seconds"}...], "summary": {...}}
+// outcome: converted, skipped, not_supported, out_of_memory, read_incomplete, cannot_read_input,
+// cannot_write_output, or not_started when the run was interrupted first.
+void WriteJsonReport(std::ostream& out, const std::vector<Task>& tasks, const Results& results,
+                     std::chrono::steady_clock::duration elapsed, bool interrupted);
+
+// The same shape for --dry-run, with outcomes would_convert, would_skip or the failure's own.
+void WriteJsonDryRun(std::ostream& out, const std::vector<Task>& tasks, bool force);
+
+} // namespace qrfconvert
+
+#endif

@@ -1,0 +1,80 @@
+// The command line, in the manner of other raw converters: sources as arguments, options before them.
+#include "Options.h"
+
+#include <CLI/CLI.hpp>
+#include <thread>
+
+namespace qrfconvert {
+
+namespace {
+
+constexpr const char* kDescription =
+    "qrfconvert " QRFCONVERT_VERSION " - converts raw files of the ZYL T7100C and ZYL T7700C (.tif) into QRF files.\n"
+    "Each SOURCE is a folder (its .tif files) or a single file. Input files are never changed.";
+
+constexpr const char* kFooter =
+    "Examples:\n"
+    "  qrfconvert ~/raw                    convert ~/raw/*.tif next to the inputs\n"
+    "  qrfconvert -r -o ~/qrf ~/raw        whole tree, mirrored under ~/qrf\n"
+    "  qrfconvert -n -o out a.tif b.tif    show what would be written where\n"
+    "  qrfconvert --json ~/raw > run.json  machine-readable report\n"
+    "\n"
+    "Exit status: 0 nothing failed, 1 a file failed, 2 usage error, 130 interrupted (Ctrl-C).";
+
+unsigned DefaultJobs()
+{
+    const unsigned n = std::thread::hardware_concurrency();
+    return n ? n : 1;
+}
+
+} // namespace
+
+std::optional<int> ParseOptions(int argc, char** argv, Options& options)
+{
+    CLI::App app(kDescription, "qrfconvert");
+    app.footer(kFooter);
+    app.set_version_flag("--version", "qrfconvert " QRFCONVERT_VERSION);
+    app.get_formatter()->column_width(24);
+
+    std::vector<std::string> sources;
+    std::string output;
+    bool quiet = false;
+    bool verbose = false;
+    options.jobs = DefaultJobs();
+
+    app.add_option("SOURCE", sources, "folders (their .tif files) or files to convert")
+        ->required()
+        ->type_name("PATH");
+    app.add_option("-o,--output", output,
+                   "folder for the QRF files (created if missing); default: next to each input")
+        ->type_name("DIR");
+    app.add_flag("-r,--recursive", options.recursive,
+                 "also convert the subfolders of a SOURCE folder, mirrored under --output");
+    app.add_option("-j,--jobs", options.jobs, "conversions at once, 1 to 256 (each holds one file in memory)")
+        ->check(CLI::Range(1u, 256u).description(""))
+        ->type_name("N")
+        ->default_str(std::to_string(options.jobs));
+    app.add_flag("-f,--force", options.force, "replace existing QRF files (default: leave them, report skipped)");
+    app.add_flag("--keep-mtime", options.keepModificationTime, "give each QRF file its input's modification time");
+    app.add_flag("-n,--dry-run", options.dryRun, "list what would be converted and where; write nothing");
+    app.add_flag("--json", options.json, "report every file as JSON on standard output");
+    auto* q = app.add_flag("-q,--quiet", quiet, "print only failures");
+    auto* v = app.add_flag("-v,--verbose", verbose, "print every file and its time");
+    q->excludes(v);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        const int code = app.exit(e); // prints help, version or the error with a hint
+        return code == 0 ? kExitOk : kExitUsage;
+    }
+
+    for (const auto& s : sources)
+        options.sources.emplace_back(s);
+    if (!output.empty())
+        options.output = std::filesystem::path(output);
+    options.verbosity = quiet ? Verbosity::Quiet : verbose ? Verbosity::Verbose : Verbosity::Normal;
+    return std::nullopt;
+}
+
+} // namespace qrfconvert

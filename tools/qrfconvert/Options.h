@@ -1,0 +1,37 @@
+// qrfconvert's command line, read into one value.
+#ifndef QRFCONVERT_OPTIONS_H
+#define QRFCONVERT_OPTIONS_H
+
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+namespace qrfconvert {
+
+enum class Verbosity { Quiet, Normal, Verbose };
+
+struct Options {
+    std::vector<std::filesystem::path> sources;    // folders (their .tif files) or single files
+    std::optional<std::filesystem::path> output;   // absent: each output next to its input
+    bool recursive = false;
+    unsigned jobs = 1;
+    bool force = false;
+    bool keepModificationTime = false;
+    bool dryRun = false;
+    bool json = false;
+    Verbosity verbosity = Verbosity::Normal;
+};
+
+// Exit codes of the program.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailures = 1;
+inline constexpr int kExitUsage = 2;
+inline constexpr int kExitInterrupted = 130; // 128 + SIGINT, as shells report it
+
+// Reads the command line. Returns an exit code when the program should end at once (help and version
+// printed: 0; a usage error explained on standard error: 2), nothing when options holds what to do.
+std::optional<int> ParseOptions(int argc, char** argv, Options& options);
+
+} // namespace qrfconvert
+
+#endif

@@ -1,0 +1,144 @@
+// Expanding the command line's sources into input/output pairs.
+#include "Plan.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace qrfconvert {
+namespace {
+
+batch::ConvertResult Preset(batch::Outcome outcome, std::string reason)
+{
+    return {outcome, -1, std::move(reason)};
+}
+
+// One key per file however it was written on the command line (./a.tif, dir/../a.tif).
+fs::path Key(const fs::path& p)
+{
+    std::error_code ec;
+    fs::path absolute = fs::absolute(p, ec);
+    return (ec ? p : absolute).lexically_normal();
+}
+
+class Planner {
+public:
+    explicit Planner(const Options& options) : options_(options) {}
+
+    Plan Build()
+    {
+        for (const fs::path& source : options_.sources)
+            AddSource(source);
+        return std::move(plan_);
+    }
+
+private:
+    void AddSource(const fs::path& source)
+    {
+        std::error_code ec;
+        const fs::file_status st = fs::status(source, ec);
+        if (fs::is_directory(st)) {
+            const size_t before = plan_.tasks.size();
+            AddFolder(source, source);
+            if (plan_.tasks.size() == before)
+                plan_.notes.push_back("no .tif files in " + source.string() +
+                                      (options_.recursive ? " or its subfolders" : ""));
+        } else if (ec && st.type() != fs::file_type::not_found) {
+            AddFailure(source, "cannot examine it: " + ec.message());
+        } else if (!fs::exists(st)) {
+            AddFailure(source, "no such file or folder; check the path");
+        } else {
+            // A file named on the command line is converted whatever its extension: the user chose it.
+            AddFile(source, options_.output ? *options_.output : source.parent_path());
+        }
+    }
+
+    // Converts root's .tif files, then (with -r) each subfolder's, mirrored below the output folder.
+    void AddFolder(const fs::path& folder, const fs::path& root)
+    {
+        std::error_code ec;
+        fs::directory_iterator it(folder, ec);
+        if (ec) {
+            AddFailure(folder, "cannot list the folder: " + ec.message());
+            return;
+        }
+        const std::vector<fs::path> files = batch::ScanSourceFolder(folder);
+        const fs::path outputFolder = options_.output ? *options_.output / folder.lexically_relative(root) : folder;
+        for (const fs::path& file : files)
+            AddFile(file, outputFolder.lexically_normal());
+        if (!options_.recursive)
+            return;
+
+        std::vector<fs::path> subfolders;
+        for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+            // Links to folders are not followed: they could lead in a circle or out of the tree.
+            std::error_code typeEc;
+            if (it->is_directory(typeEc) && !it->is_symlink(typeEc))
+                subfolders.push_back(it->path());
+        }
+        std::sort(subfolders.begin(), subfolders.end());
+        for (const fs::path& sub : subfolders)
+            AddFolder(sub, root);
+    }
+
+    void AddFile(const fs::path& input, const fs::path& outputFolder)
+    {
+        if (!inputs_.insert(Key(input)).second)
+            return;
+        Task task{input, batch::OutputPathFor(input, outputFolder), std::nullopt};
+        const auto [earlier, isNew] = outputs_.emplace(Key(task.output), input);
+        if (!isNew)
+            task.preset = Preset(batch::Outcome::CannotWriteOutput,
+                                 "its output " + task.output.string() + " would also be written by " +
+                                     earlier->second.string() + "; convert one of them separately");
+        plan_.tasks.push_back(std::move(task));
+    }
+
+    void AddFailure(const fs::path& source, std::string reason)
+    {
+        plan_.tasks.push_back({source, {}, Preset(batch::Outcome::CannotReadInput, std::move(reason))});
+    }
+
+    const Options& options_;
+    Plan plan_;
+    std::set<fs::path> inputs_;
+    std::map<fs::path, fs::path> outputs_;
+};
+
+} // namespace
+
+Plan BuildPlan(const Options& options)
+{
+    return Planner(options).Build();
+}
+
+void CreateOutputFolders(Plan& plan)
+{
+    std::map<fs::path, std::string> failed; // folder -> why; each folder is tried once
+    std::set<fs::path> made;
+    for (Task& task : plan.tasks) {
+        if (task.preset)
+            continue;
+        const fs::path folder = task.output.parent_path();
+        if (folder.empty() || made.count(folder))
+            continue;
+        auto known = failed.find(folder);
+        if (known == failed.end()) {
+            std::error_code ec;
+            fs::create_directories(folder, ec);
+            if (!ec) {
+                made.insert(folder);
+                continue;
+            }
+            known = failed.emplace(folder, "cannot create the output folder " + folder.string() + ": " +
+                                               ec.message() + "; check the path and your rights there")
+                        .first;
+        }
+        task.preset = Preset(batch::Outcome::CannotWriteOutput, known->second);
+    }
+}
+
+} // namespace qrfconvert

@@ -1,0 +1,105 @@
+// Counting outcomes and telling them to a person.
+#include "Report.h"
+
+#include <cstdio>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace qrfconvert {
+
+bool IsFailure(batch::Outcome outcome)
+{
+    return outcome != batch::Outcome::Converted && outcome != batch::Outcome::Skipped;
+}
+
+Counts CountResults(const Results& results)
+{
+    Counts c;
+    for (const auto& r : results) {
+        if (!r)
+            ++c.notStarted;
+        else if (r->result.outcome == batch::Outcome::Converted)
+            ++c.converted;
+        else if (r->result.outcome == batch::Outcome::Skipped)
+            ++c.skipped;
+        else
+            ++c.failed;
+    }
+    return c;
+}
+
+std::string FormatDuration(std::chrono::steady_clock::duration d)
+{
+    const long long s = std::chrono::duration_cast<std::chrono::seconds>(d).count();
+    char text[32];
+    if (s >= 3600)
+        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", s / 3600, s / 60 % 60, s % 60);
+    else
+        std::snprintf(text, sizeof text, "%lld:%02lld", s / 60, s % 60);
+    return text;
+}
+
+std::string ReasonForPerson(const batch::ConvertResult& r)
+{
+    if (r.outcome == batch::Outcome::Skipped)
+        return r.reason + "; use --force to replace it";
+    return r.reason;
+}
+
+DryRunAction DryRunActionFor(const Task& task, bool force)
+{
+    if (task.preset)
+        return DryRunAction::Fail;
+    std::error_code ec;
+    if (!force && fs::exists(fs::symlink_status(task.output, ec)))
+        return DryRunAction::Skip;
+    return DryRunAction::Convert;
+}
+
+void PrintDryRun(std::ostream& out, const std::vector<Task>& tasks, bool force)
+{
+    size_t convert = 0, skip = 0, fail = 0;
+    for (const Task& task : tasks) {
+        switch (DryRunActionFor(task, force)) {
+        case DryRunAction::Convert:
+            out << "would convert  " << task.input.string() << " -> " << task.output.string() << '\n';
+            ++convert;
+            break;
+        case DryRunAction::Skip:
+            out << "would skip     " << task.input.string() << " (" << task.output.string()
+                << " exists; use --force to replace it)\n";
+            ++skip;
+            break;
+        case DryRunAction::Fail:
+            out << "would fail     " << task.input.string() << ": " << task.preset->reason << '\n';
+            ++fail;
+            break;
+        }
+    }
+    out << "Dry run: " << convert << " to convert, " << skip << " to skip, " << fail
+        << " failing; nothing was written.\n";
+}
+
+void PrintSummary(std::ostream& out, const std::vector<Task>& tasks, const Results& results,
+                  std::chrono::steady_clock::duration elapsed, Verbosity verbosity, bool interrupted)
+{
+    const Counts c = CountResults(results);
+    if (verbosity != Verbosity::Quiet) {
+        out << "Converted " << c.converted << ", skipped " << c.skipped << ", failed " << c.failed << " of "
+            << tasks.size() << (tasks.size() == 1 ? " file" : " files") << " in " << FormatDuration(elapsed)
+            << ".\n";
+        if (interrupted)
+            out << "Interrupted: " << c.notStarted << (c.notStarted == 1 ? " file was" : " files were")
+                << " not started; run the command again without --force to convert only what is missing.\n";
+    }
+    if (c.failed == 0)
+        return;
+    out << "Failed:\n";
+    for (size_t i = 0; i < tasks.size(); ++i) {
+        if (results[i] && IsFailure(results[i]->result.outcome))
+            out << "  " << tasks[i].input.string() << ": " << ReasonForPerson(results[i]->result) << '\n';
+    }
+}
+
+} // namespace qrfconvert

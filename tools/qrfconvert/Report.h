@@ -1,0 +1,47 @@
+// What a person reads at the end of a run (or instead of it, with --dry-run), and the counts behind it.
+#ifndef QRFCONVERT_REPORT_H
+#define QRFCONVERT_REPORT_H
+
+#include "JobRunner.h"
+#include "Options.h"
+#include "Plan.h"
+
+#include <chrono>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace qrfconvert {
+
+using Results = std::vector<std::optional<TaskResult>>;
+
+struct Counts {
+    size_t converted = 0;
+    size_t skipped = 0;
+    size_t failed = 0;
+    size_t notStarted = 0;
+};
+
+bool IsFailure(batch::Outcome outcome);
+Counts CountResults(const Results& results);
+
+// "0:07", "1:02:03".
+std::string FormatDuration(std::chrono::steady_clock::duration d);
+
+// The reason as the command line tells it: a skip says how to replace the file.
+std::string ReasonForPerson(const batch::ConvertResult& r);
+
+// What a dry run would do with one task.
+enum class DryRunAction { Convert, Skip, Fail };
+DryRunAction DryRunActionFor(const Task& task, bool force);
+
+void PrintDryRun(std::ostream& out, const std::vector<Task>& tasks, bool force);
+
+// The closing summary: counts and time, then every failed file with its reason (all that Quiet keeps).
+void PrintSummary(std::ostream& out, const std::vector<Task>& tasks, const Results& results,
+                  std::chrono::steady_clock::duration elapsed, Verbosity verbosity, bool interrupted);
+
+} // namespace qrfconvert
+
+#endif

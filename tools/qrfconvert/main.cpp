@@ -1,0 +1,61 @@
+// qrfconvert: converts camera raw files into QRF files from the command line.
+#include "Interrupt.h"
+#include "JobRunner.h"
+#include "JsonReport.h"
+#include "Options.h"
+#include "Plan.h"
+#include "Progress.h"
+#include "Report.h"
+
+#include <iostream>
+#include <unistd.h>
+
+using namespace qrfconvert;
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (const auto exitCode = ParseOptions(argc, argv, options))
+        return *exitCode;
+
+    Plan plan = BuildPlan(options);
+    // With --json standard output holds only the report; words for people go to standard error.
+    std::ostream& text = options.json ? std::cerr : std::cout;
+    if (options.verbosity != Verbosity::Quiet)
+        for (const std::string& note : plan.notes)
+            std::cerr << "qrfconvert: " << note << '\n';
+
+    if (options.dryRun) {
+        if (options.json)
+            WriteJsonDryRun(std::cout, plan.tasks, options.force);
+        else
+            PrintDryRun(std::cout, plan.tasks, options.force);
+        for (const Task& t : plan.tasks)
+            if (t.preset)
+                return kExitFailures;
+        return kExitOk;
+    }
+
+    CreateOutputFolders(plan);
+    const std::atomic<bool>& stop = InstallInterruptHandler();
+    const bool terminal = ::isatty(STDERR_FILENO) == 1;
+    Progress progress(stderr, plan.tasks.size(), options.verbosity, terminal, TerminalWidth(STDERR_FILENO));
+    batch::ConvertOptions convertOptions;
+    convertOptions.overwrite = options.force;
+    convertOptions.keepModificationTime = options.keepModificationTime;
+
+    const auto start = std::chrono::steady_clock::now();
+    const Results results = RunTasks(plan.tasks, options.jobs, convertOptions, stop, progress);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    progress.Close();
+
+    const bool interrupted = stop.load();
+    if (options.json)
+        WriteJsonReport(std::cout, plan.tasks, results, elapsed, interrupted);
+    PrintSummary(text, plan.tasks, results, elapsed, options.verbosity, interrupted);
+    text.flush();
+
+    if (interrupted)
+        return kExitInterrupted;
+    return CountResults(results).failed ? kExitFailures : kExitOk;
+}

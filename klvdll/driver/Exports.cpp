@@ -1,16 +1,33 @@
-// The two exports of KLVDLL. Until the converter is in place every input is refused.
+// The two exports of KLVDLL. No exception leaves them: whatever escapes the converter becomes a
+// result code, and the output pointer is null after every failure.
 #include "KLVDLL.h"
 
+#include "driver/QrfConverter.h"
+
 #include <cstdlib>
+#include <new>
 
 extern "C" int32_t QRFConvert(const uint8_t* input, uint32_t inputSize, uint8_t** output, uint32_t* outputSize)
 {
-    (void)input;
-    (void)inputSize;
-    (void)outputSize;
-    if (output)
+    if (!output)
+        return KLV_NOT_CONVERTED; // nowhere to deliver a result
+    *output = nullptr;
+    if (!outputSize)
+        return KLV_NOT_CONVERTED;
+    int32_t result = KLV_NOT_CONVERTED;
+    try {
+        QrfConverter converter;
+        result = converter.Run(input, inputSize, output, outputSize);
+    } catch (const std::bad_alloc&) {
+        result = KLV_NO_MEMORY;
+    } catch (...) {
+        result = KLV_NOT_CONVERTED;
+    }
+    if (result != KLV_OK && *output) {
+        std::free(*output);
         *output = nullptr;
-    return KLV_NOT_CONVERTED;
+    }
+    return result;
 }
 
 extern "C" int32_t FreeBuffer(void* buffer)

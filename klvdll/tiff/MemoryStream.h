@@ -5,6 +5,8 @@
 
 #include "tiff/Stream.h"
 
+#include <memory>
+
 constexpr uint32_t kMemoryStreamKind = 7;
 
 class MemoryStream : public Stream {
@@ -37,5 +39,11 @@ private:
     uint8_t* buffer_ = nullptr;
     bool writeFailed_ = false;
 };
+
+// Holds one counted reference to a stream and releases it when it goes out of scope.
+struct ReleaseStream {
+    void operator()(Stream* stream) const { stream->Release(); }
+};
+using MemoryStreamRef = std::unique_ptr<MemoryStream, ReleaseStream>;
 
 #endif

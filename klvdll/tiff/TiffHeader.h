@@ -46,11 +46,17 @@ public:
     bool WriteU16(Stream& stream, uint16_t v) const;
     bool WriteU32(Stream& stream, uint32_t v) const;
 
+    // Entries copy their values out of the stream while this budget (twice the file's length plus
+    // 1 MiB) lasts; past it they read from the stream on each access. Overlapping values could
+    // otherwise make a small hostile file cost the square of its length in copies.
+    bool ReserveValueCopy(uint64_t bytes);
+
 private:
     uint16_t byteOrder_ = 0;
     uint16_t magic_ = 0;
     uint32_t firstIfdOffset_ = 0;
     MemoryStream* stream_ = nullptr;
+    uint64_t valueCopyBudget_ = 0;
 };
 
 // Positions the stream at an absolute offset from a file; false when it lies outside the stream.

@@ -5,15 +5,12 @@
 
 #include "tiff/Ifd.h"
 #include "tiff/TiffHeader.h"
+#include "tiff/TiffTags.h"
 
 #include <cstdint>
 #include <memory>
 
 class MemoryStream;
-
-constexpr uint16_t kTagModel = 272;
-constexpr uint16_t kTagSubIfds = 330;
-constexpr uint16_t kTagPrivateIfd = 33424;
 
 class TiffReader {
 public:

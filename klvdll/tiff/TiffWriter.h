@@ -6,16 +6,13 @@
 
 #include "tiff/Ifd.h"
 #include "tiff/TiffHeader.h"
+#include "tiff/TiffTags.h"
 
 #include <cstdint>
 #include <vector>
 
 class Stream;
 
-constexpr uint16_t kTagMakerNote = 0x927C;
-constexpr uint16_t kTagExifIfd = 0x8769;
-constexpr uint16_t kTagInteropIfd = 0xA005;
-constexpr uint16_t kTagSubIfdsPointer = 0x014A;
 
 constexpr uint32_t kQrfHeaderSize = 16;
 constexpr int32_t kWriteNoMemory = 3;

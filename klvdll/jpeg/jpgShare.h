@@ -124,6 +124,7 @@ struct JpgContext {
     uint32_t flags;
     uint32_t restartCounter;
     uint32_t linesWritten;
+    uint32_t frameStarted;   // the first frame-writing call has written the headers
     uint32_t segmentLength;  // declared content length of the current marker segment
     uint32_t segmentWritten; // content bytes written of it
     uint32_t lines;          // Y

@@ -19,3 +19,42 @@ JpgStatus jpgCloseBits(JpgStream* stream)
     stream->freeBits = 32;
     return stream->error != 0 ? JPG_ERR_WRITE : JPG_OK;
 }
+
+namespace {
+
+// sign(v) * floor((|v| + floor(c/2)) / c): rounding half away from zero.
+inline int32_t quantize(int32_t v, int32_t c)
+{
+    const int32_t magnitude = v < 0 ? -v : v;
+    const int32_t q = (magnitude + (c >> 1)) / c;
+    return v < 0 ? -q : q;
+}
+
+} // namespace
+
+void jpgCodeBlock(JpgStream* stream, const int16_t coefficients[64], const int32_t divisors[64],
+                  int32_t* previousDc, const JpgHuffEncoder* dc, const JpgHuffEncoder* ac)
+{
+    const int32_t dcValue = quantize(coefficients[0], divisors[0]);
+    const JpgCategory dcCategory = jpgCategoryOf(dcValue - *previousDc);
+    *previousDc = dcValue;
+    jpgAppendBits(stream, dc->code[dcCategory.size] << dcCategory.size | dcCategory.bits,
+                  dc->length[dcCategory.size] + dcCategory.size);
+
+    uint32_t run = 0;
+    for (int k = 1; k < 64; ++k) {
+        const int32_t q = quantize(coefficients[kJpgZigzag[static_cast<size_t>(k)]], divisors[k]);
+        if (q == 0) {
+            ++run;
+            continue;
+        }
+        for (; run >= 16; run -= 16) // ZRL: sixteen zeros
+            jpgAppendBits(stream, ac->code[0xF0], ac->length[0xF0]);
+        const JpgCategory category = jpgCategoryOf(q);
+        const uint32_t rs = run << 4 | category.size;
+        jpgAppendBits(stream, ac->shiftedCode[rs] | category.bits, ac->shiftedLength[rs]);
+        run = 0;
+    }
+    if (run != 0) // EOB
+        jpgAppendBits(stream, ac->code[0x00], ac->length[0x00]);
+}

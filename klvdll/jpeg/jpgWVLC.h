@@ -4,6 +4,7 @@
 #define KLV_JPEG_JPGWVLC_H
 
 #include "jpeg/jpgShare.h"
+#include "jpeg/jpgTables.h"
 
 // Emits the four bytes of a full accumulator, most significant first, each 0xFF followed by 0x00.
 // Transfer failures are kept in the stream's error state; callers check it once per line or MCU.
@@ -41,7 +42,24 @@ inline void jpgAppendBits(JpgStream* stream, uint32_t pattern, uint32_t length)
     stream->freeBits = 32 - spill;
 }
 
+// Category and additional bits of a value; the table covers every value a baseline block produces.
+inline JpgCategory jpgCategoryOf(int32_t value)
+{
+    const uint32_t index = static_cast<uint32_t>(value + 2047);
+    if (index < 4095u) {
+        const JpgCategoryEntry entry = kJpgCategoryTable[index];
+        return {entry.size, entry.bits};
+    }
+    return jpgCategory(value);
+}
+
 // Completes the pending byte with 1-bits and emits every pending byte (before a marker).
 JpgStatus jpgCloseBits(JpgStream* stream);
 
 #endif
+
+// Codes one 8 x 8 block (T.81 F.1.2.1 and F.1.2.2): the DC difference, then the AC coefficients in
+// zig-zag order with quantization folded into the run-length pass. `coefficients` are in natural order,
+// `divisors` (table entry x 8) in zig-zag order; `previousDc` is the component's last quantized DC.
+void jpgCodeBlock(JpgStream* stream, const int16_t coefficients[64], const int32_t divisors[64],
+                  int32_t* previousDc, const JpgHuffEncoder* dc, const JpgHuffEncoder* ac);

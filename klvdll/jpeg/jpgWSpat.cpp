@@ -1,0 +1,241 @@
+// The lossless writer (T.81 Annex H, Huffman-coded, SOF3): headers, prediction and coding of the
+// differences. Line routines are specialised per sample width and predictor and chosen once per call.
+#include "jpeg/jpgTables.h"
+#include "jpeg/jpgWCore.h"
+#include "jpeg/jpgWVLC.h"
+
+#include <cstring>
+
+namespace {
+
+// Category S and additional bits of every difference -2047..+2047 with the code of S in DC table 0.
+JpgStatus buildLosslessCodes(JpgComponent* component, const JpgHuffEncoder* encoder)
+{
+    auto* codes = static_cast<JpgLosslessCode*>(jpgAlloc(kJpgLosslessEntries * sizeof(JpgLosslessCode)));
+    if (codes == nullptr)
+        return JPG_ERR_NO_MEMORY;
+    for (int32_t i = 0; i < kJpgLosslessEntries; ++i) {
+        const JpgCategoryEntry category = kJpgCategoryTable[static_cast<size_t>(i)];
+        codes[i].length = encoder->length[category.size] + category.size;
+        codes[i].pattern = encoder->code[category.size] << category.size | category.bits;
+    }
+    jpgFree(component->losslessCodes);
+    component->losslessCodes = codes;
+    return JPG_OK;
+}
+
+JpgStatus writeLosslessHeaders(JpgContext* context)
+{
+    for (JpgComponent& component : context->comp) {
+        component.td = 0;
+        component.ta = 0;
+    }
+    const JpgTableSpec table = context->precision <= 8
+                                   ? JpgTableSpec{0x00, kJpgDcLuminanceCounts.data(), kJpgDcLuminanceSymbols.data()}
+                                   : JpgTableSpec{0x00, kJpgLosslessCounts.data(), kJpgLosslessSymbols.data()};
+    JpgStatus status = jpgWriteHuffmanTables(context, &table, 1);
+    if (status != JPG_OK)
+        return status;
+    for (uint32_t i = 0; i < context->components; ++i) {
+        JpgComponent& component = context->comp[i];
+        component.ci = i;
+        component.sampling = 0x11;
+        component.tq = 0;
+        status = buildLosslessCodes(&component, context->huff[0][0].encoder);
+        if (status != JPG_OK)
+            return status;
+    }
+    context->se = 0;
+    context->ah = 0;
+    context->al = 0;
+    status = jpgWriteFrameHeader(context);
+    return status != JPG_OK ? status : jpgWriteScanHeader(context);
+}
+
+// What a line routine needs: the bit stream, the component count, each component's code table and the
+// Huffman code of every category for differences beyond the tables.
+struct LineCoder {
+    JpgStream* stream;
+    uint32_t components;
+    uint32_t width;
+    const JpgLosslessCode* codes[4];
+    const JpgHuffEncoder* encoder;
+    int32_t firstPrediction; // 2^(P-1)
+};
+
+inline void emitDifference(const LineCoder& coder, uint32_t component, int32_t difference)
+{
+    // Reduce modulo 2^16 into -32767..+32768 (T.81 H.1.2.1).
+    const int32_t d = ((difference + 32767) & 0xFFFF) - 32767;
+    const uint32_t index = static_cast<uint32_t>(d + kJpgLosslessRange);
+    if (index < static_cast<uint32_t>(kJpgLosslessEntries)) {
+        const JpgLosslessCode code = coder.codes[component][index];
+        jpgAppendBits(coder.stream, code.pattern, code.length);
+        return;
+    }
+    // Only two-byte samples get here (|d| >= 2048).
+    const JpgCategory category = jpgCategory(d);
+    const uint32_t size = category.size;
+    if (size == 16) { // the difference 32768 has no additional bits (H.1.2.2)
+        jpgAppendBits(coder.stream, coder.encoder->code[16], coder.encoder->length[16]);
+        return;
+    }
+    jpgAppendBits(coder.stream, coder.encoder->code[size] << size | category.bits,
+                  coder.encoder->length[size] + size);
+}
+
+template <typename T>
+inline int32_t sampleAt(const uint8_t* line, uint32_t index)
+{
+    T value;
+    std::memcpy(&value, line + index * sizeof(T), sizeof(T)); // host order, any alignment
+    return value;
+}
+
+// Px of predictors 1..7 (T.81 Table H.1); arithmetic shifts of signed values.
+template <int Predictor>
+inline int32_t predict(int32_t ra, int32_t rb, int32_t rc)
+{
+    if constexpr (Predictor == 1)
+        return ra;
+    else if constexpr (Predictor == 2)
+        return rb;
+    else if constexpr (Predictor == 3)
+        return rc;
+    else if constexpr (Predictor == 4)
+        return ra + rb - rc;
+    else if constexpr (Predictor == 5)
+        return ra + ((rb - rc) >> 1);
+    else if constexpr (Predictor == 6)
+        return rb + ((ra - rc) >> 1);
+    else
+        return (ra + rb) >> 1;
+}
+
+// First line of the scan or of a restart interval: 2^(P-1) for the first pixel, then Ra.
+template <typename T>
+void codeFirstLine(const LineCoder& coder, const uint8_t* line)
+{
+    const uint32_t nf = coder.components;
+    for (uint32_t c = 0; c < nf; ++c)
+        emitDifference(coder, c, sampleAt<T>(line, c) - coder.firstPrediction);
+    const uint32_t count = coder.width * nf;
+    for (uint32_t i = nf; i < count; ++i)
+        emitDifference(coder, i % nf, sampleAt<T>(line, i) - sampleAt<T>(line, i - nf));
+}
+
+// Following line: Rb for the first pixel, then the predictor.
+template <typename T, int Predictor>
+void codeLine(const LineCoder& coder, const uint8_t* line, const uint8_t* above)
+{
+    const uint32_t nf = coder.components;
+    for (uint32_t c = 0; c < nf; ++c)
+        emitDifference(coder, c, sampleAt<T>(line, c) - sampleAt<T>(above, c));
+    const uint32_t count = coder.width * nf;
+    uint32_t c = 0;
+    for (uint32_t i = nf; i < count; ++i) {
+        const int32_t ra = sampleAt<T>(line, i - nf);
+        const int32_t rb = sampleAt<T>(above, i);
+        const int32_t rc = sampleAt<T>(above, i - nf);
+        emitDifference(coder, c, sampleAt<T>(line, i) - predict<Predictor>(ra, rb, rc));
+        c = c + 1 == nf ? 0 : c + 1;
+    }
+}
+
+using FirstLineRoutine = void (*)(const LineCoder&, const uint8_t*);
+using LineRoutine = void (*)(const LineCoder&, const uint8_t*, const uint8_t*);
+
+template <typename T>
+constexpr LineRoutine kLineRoutines[7] = {codeLine<T, 1>, codeLine<T, 2>, codeLine<T, 3>, codeLine<T, 4>,
+                                          codeLine<T, 5>, codeLine<T, 6>, codeLine<T, 7>};
+
+JpgStatus startLosslessFrame(JpgContext* context, const JpgRect* rect)
+{
+    // Frame limits of T.81 B.2.2 for a lossless frame; the line count may be 0 (given by DNL).
+    if (rect->width < 1 || rect->width > 0xFFFF || rect->height < 0 || rect->height > 0xFFFF ||
+        rect->channels < 1 || rect->channels > 4 || rect->bitsPerSample < 2 || rect->bitsPerSample > 16)
+        return JPG_ERR_INVALID_PARAMETER;
+    if (context->ss < 1 || context->ss > 7)
+        return JPG_ERR_INVALID_PARAMETER;
+    context->lines = static_cast<uint32_t>(rect->height);
+    context->frameMarker = kJpgSOF3;
+    context->samplesPerLine = static_cast<uint32_t>(rect->width);
+    context->components = static_cast<uint32_t>(rect->channels);
+    context->precision = static_cast<uint32_t>(rect->bitsPerSample);
+    context->flags |= kJpgFlagFirstLine;
+    context->frameStarted = 1;
+    const JpgStatus status = writeLosslessHeaders(context);
+    if (status != JPG_OK)
+        return status;
+    const size_t lineBytes = static_cast<size_t>(context->samplesPerLine) * context->components *
+                             (context->precision <= 8 ? 1 : 2);
+    context->previousLine = static_cast<uint8_t*>(jpgAlloc(lineBytes));
+    return context->previousLine == nullptr ? JPG_ERR_NO_MEMORY : JPG_OK;
+}
+
+} // namespace
+
+JpgStatus jpgWriteSpatialFromRect(JpgHandle handle, const JpgRect* rect, int32_t lines)
+{
+    JpgContext* context = nullptr;
+    JpgStatus status = jpgCheckFrameCall(handle, rect, lines, &context);
+    if (status != JPG_OK)
+        return status;
+    if (context->frameStarted == 0) {
+        // Check the rect before anything is written, so a refused call leaves the stream as it was.
+        const uint64_t lineBytes = static_cast<uint64_t>(rect->width < 0 ? 0 : rect->width) *
+                                   static_cast<uint64_t>(rect->channels < 0 ? 0 : rect->channels) *
+                                   (rect->bitsPerSample <= 8 ? 1u : 2u);
+        status = jpgCheckRectCovers(rect, lines, lineBytes);
+        if (status == JPG_OK && rect->height != 0 && lines > rect->height)
+            status = JPG_ERR_INVALID_PARAMETER;
+        if (status == JPG_OK)
+            status = startLosslessFrame(context, rect);
+        if (status != JPG_OK)
+            return status;
+    } else if (context->frameMarker != kJpgSOF3 || context->previousLine == nullptr) {
+        return context->frameMarker != kJpgSOF3 ? JPG_ERR_UNSUPPORTED : JPG_ERR_FAILED;
+    }
+    status = jpgCheckLinesLeft(context, lines);
+    if (status != JPG_OK)
+        return status;
+    const uint32_t sampleBytes = context->precision <= 8 ? 1 : 2;
+    const size_t lineBytes = static_cast<size_t>(context->samplesPerLine) * context->components * sampleBytes;
+    status = jpgCheckRectCovers(rect, lines, lineBytes);
+    if (status != JPG_OK)
+        return status;
+
+    LineCoder coder{};
+    coder.stream = &context->stream;
+    coder.components = context->components;
+    coder.width = context->samplesPerLine;
+    for (uint32_t c = 0; c < context->components; ++c)
+        coder.codes[c] = context->comp[c].losslessCodes;
+    coder.encoder = context->huff[0][0].encoder;
+    coder.firstPrediction = 1 << (context->precision - 1);
+    const FirstLineRoutine firstLine = sampleBytes == 1 ? codeFirstLine<uint8_t> : codeFirstLine<uint16_t>;
+    const LineRoutine line = (sampleBytes == 1 ? kLineRoutines<uint8_t> : kLineRoutines<uint16_t>)[context->ss - 1];
+
+    const size_t stride = static_cast<size_t>(rect->bytesPerLine);
+    const uint8_t* above = context->previousLine;
+    const uint8_t* current = rect->data;
+    for (int32_t y = 0; y < lines; ++y, current += stride) {
+        if ((context->flags & kJpgFlagFirstLine) != 0) {
+            context->flags &= ~kJpgFlagFirstLine;
+            firstLine(coder, current);
+        } else {
+            line(coder, current, above);
+        }
+        above = current;
+        ++context->linesWritten;
+        if (context->stream.error != 0)
+            return JPG_ERR_WRITE;
+    }
+    if (context->lines != 0 && context->linesWritten == context->lines) {
+        jpgFree(context->previousLine);
+        context->previousLine = nullptr;
+    } else {
+        std::memcpy(context->previousLine, above, lineBytes);
+    }
+    return JPG_OK;
+}

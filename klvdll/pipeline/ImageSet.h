@@ -3,12 +3,20 @@
 #ifndef KLV_PIPELINE_IMAGESET_H
 #define KLV_PIPELINE_IMAGESET_H
 
+#include "pipeline/OutputImage.h"
+
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <span>
+#include <vector>
 
 class MemoryStream;
 
 class ImageSet {
 public:
+    static constexpr int kImageCount = 4;
+
     ImageSet();
     ~ImageSet();
     ImageSet(const ImageSet&) = delete;
@@ -22,6 +30,26 @@ public:
     uint32_t GetImageSize(int index) const;
     // Copies at most the image's byte count into destination; returns the number of bytes copied.
     uint32_t CopyImage(int index, uint8_t* destination, uint32_t length) const;
+
+    // What ParseInput found: model code (1, 2, or -1), byte order, IFD0 offset and the two strips.
+    int GetCameraModel() const { return model_; }
+    bool IsBigEndian() const { return bigEndian_; }
+    uint32_t GetIfd0Offset() const { return ifd0Offset_; }
+    std::span<const uint8_t> GetIfd0Strip() const { return ifd0Strip_; }
+    std::span<const uint8_t> GetRawStrip() const { return rawStrip_; }
+
+private:
+    bool ParseBytes();
+    void Reset();
+
+    std::vector<uint8_t> file_;           // the whole input
+    std::span<const uint8_t> ifd0Strip_;  // the small RGB picture, inside file_
+    std::span<const uint8_t> rawStrip_;   // the lossless raw stream, inside file_
+    int model_ = kUnknownCameraModel;
+    bool bigEndian_ = false;
+    uint32_t ifd0Offset_ = 0;
+    CorrectedMosaic mosaic_; // shared by images 2 and 3; declared before them, which refer to it
+    std::map<int, std::unique_ptr<OutputImage>> images_;
 };
 
 #endif

@@ -1,0 +1,123 @@
+// Mosaic binning for the RGB image. The bin layout of each axis is worked out once from the position
+// counter; the sweeps then only add samples, so no float arithmetic runs per photosite.
+#include "pipeline/Binning.h"
+
+#include <algorithm>
+#include <new>
+
+namespace {
+
+// Steps are single-precision values; the literals are their exact decimal expansions.
+constexpr BinningParameters kBinning[] = {
+    {1736, 1160, kRgbWidth, kRgbHeight, 29.147464752197266f, 29.13793182373047f},
+    {3048, 2016, kRgbWidth, kRgbHeight, 16.601049423217773f, 16.765872955322266f},
+};
+
+constexpr uint32_t kScaleOne = 512; // scale numerator of an unscaled bin
+
+inline int32_t Scale(int64_t sum, uint32_t scale)
+{
+    return static_cast<int32_t>((sum * scale) >> 9);
+}
+
+// Sums the red, green and blue sites of one row pair's cells into its output bins.
+void BinRowPair(const uint16_t* top, const uint16_t* bottom, const BinLayout& cells, int32_t* rgb)
+{
+    const size_t bins = cells.first.size();
+    for (size_t b = 0; b < bins; ++b) {
+        int64_t red = 0, green = 0, blue = 0;
+        const uint32_t end = cells.first[b] + cells.members[b];
+        for (uint32_t c = cells.first[b]; c < end; ++c) {
+            red += top[2 * c + 1];
+            green += top[2 * c];
+            blue += bottom[2 * c];
+        }
+        rgb[3 * b] = Scale(red, cells.scale[b]);
+        rgb[3 * b + 1] = Scale(green, cells.scale[b]);
+        rgb[3 * b + 2] = Scale(blue, cells.scale[b]);
+    }
+}
+
+} // namespace
+
+const BinningParameters* FindBinningParameters(int modelCode)
+{
+    if (modelCode < 1 || modelCode > 2) {
+        return nullptr;
+    }
+    return &kBinning[modelCode - 1];
+}
+
+uint32_t QuantizeReciprocal(uint32_t n)
+{
+    return n == 0 ? 0 : std::min<uint32_t>(512 / n, 255);
+}
+
+BinLayout ComputeBinLayout(uint32_t units, uint32_t bins, float step)
+{
+    BinLayout layout;
+    layout.first.assign(bins, 0);
+    layout.members.assign(bins, 0);
+    layout.scale.assign(bins, kScaleOne);
+    if (bins == 0) {
+        return layout;
+    }
+    float position = -100.0f;
+    uint32_t bin = 0;
+    uint32_t members = 0;
+    for (uint32_t unit = 0; unit < units; ++unit) {
+        if (position < 0) {
+            ++members;
+            position = static_cast<float>(position + step);
+            continue;
+        }
+        layout.members[bin] = members;
+        layout.scale[bin] = QuantizeReciprocal(members);
+        if (++bin == bins) {
+            return layout; // the remaining units are not used
+        }
+        layout.first[bin] = unit;
+        members = 1;
+        // Exact in double (three single-precision terms of similar size), rounded once.
+        position = static_cast<float>(static_cast<double>(position) - 100.0 + static_cast<double>(step));
+    }
+    layout.members[bin] = members; // ran out of units before this bin closed: it stays unscaled
+    for (uint32_t later = bin + 1; later < bins; ++later) {
+        layout.first[later] = units;
+    }
+    return layout;
+}
+
+bool BinMosaicToRgb(std::span<const uint16_t> mosaic, std::span<uint16_t> output, const BinningParameters& p)
+{
+    const uint64_t outValues = uint64_t{p.outputWidth} * p.outputHeight * 3;
+    if (mosaic.size() < uint64_t{p.mosaicWidth} * p.mosaicHeight || output.size() < outValues) {
+        return false;
+    }
+    try {
+        const BinLayout cells = ComputeBinLayout(p.mosaicWidth / 2, p.outputWidth, p.horizontalStep);
+        const BinLayout rows = ComputeBinLayout(p.mosaicHeight / 2, p.outputHeight, p.verticalStep);
+        const size_t rowValues = size_t{p.outputWidth} * 3;
+        std::vector<int32_t> pairRow(rowValues);
+        std::vector<int32_t> sums(rowValues);
+
+        for (uint32_t r = 0; r < p.outputHeight; ++r) {
+            std::fill(sums.begin(), sums.end(), 0);
+            const uint32_t end = rows.first[r] + rows.members[r];
+            for (uint32_t pair = rows.first[r]; pair < end; ++pair) {
+                const uint16_t* top = mosaic.data() + size_t{2} * pair * p.mosaicWidth;
+                BinRowPair(top, top + p.mosaicWidth, cells, pairRow.data());
+                for (size_t i = 0; i < rowValues; ++i) {
+                    sums[i] += pairRow[i];
+                }
+            }
+            uint16_t* out = output.data() + r * rowValues;
+            for (size_t i = 0; i < rowValues; ++i) {
+                out[i] = static_cast<uint16_t>(Scale(sums[i], rows.scale[r])); // low 16 bits
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,180 @@
+// Codec writer wrappers. Every encoding that got a handle ends with jpgWriteEpilogToMemory, which is the
+// call that releases the writer's context; a stream handed out by a failed encoding goes back to the
+// codec heap instead of being passed on as if it were complete.
+#include "pipeline/JpegWrappers.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+void Report(const char* message)
+{
+    std::fputs(message, stdout);
+}
+
+// A rectangle of width x height pixels of channels samples, lines directly adjacent, no buffer yet.
+JpgRect DescribeRect(int32_t width, int32_t height, int32_t bits, int32_t channels)
+{
+    JpgRect rect{};
+    rect.width = width;
+    rect.height = height;
+    rect.bitsPerSample = bits;
+    rect.channels = channels;
+    rect.bitsPerPixel = channels * ((bits + 7) / 8 * 8);
+    rect.bytesPerLine = width * rect.bitsPerPixel / 8;
+    return rect;
+}
+
+// Frees a rectangle buffer on every path out of a wrapper.
+class RectBufferGuard {
+public:
+    explicit RectBufferGuard(JpgRect& rect) : rect_(rect) {}
+    ~RectBufferGuard() { FreeRectBuffer(&rect_); }
+    RectBufferGuard(const RectBufferGuard&) = delete;
+    RectBufferGuard& operator=(const RectBufferGuard&) = delete;
+
+private:
+    JpgRect& rect_;
+};
+
+// Ends an encoding. `coded` says whether every frame-writing call succeeded; only then is the stream handed
+// out. The epilog runs either way, since it is what releases the writer's context.
+bool FinishEncoding(JpgHandle handle, bool coded, JpegBitstream& out)
+{
+    uint8_t* stream = nullptr;
+    uint32_t size = 0;
+    const JpgStatus status = jpgWriteEpilogToMemory(handle, &stream, &size);
+    if (status != JPG_OK) {
+        Report("ERROR: jpgWriteEpilogToMemory () failed.\n");
+    }
+    if (status != JPG_OK || !coded || stream == nullptr) {
+        if (stream != nullptr) {
+            FreeJpegBitstream(stream);
+        }
+        return false;
+    }
+    out.data = stream;
+    out.size = size;
+    return true;
+}
+
+bool OpenWriter(JpgHandle& handle)
+{
+    if (jpgWritePrologToMemory(0, &handle) != JPG_OK) {
+        Report("ERROR: jpgWritePrologToMemory () failed.\n");
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+JpgStatus AllocRectBuffer(JpgRect& rect)
+{
+    if (rect.bytesPerLine == 0) {
+        rect.bytesPerLine = rect.bitsPerPixel / 8 * rect.width;
+    }
+    const int64_t size = int64_t{rect.height} * rect.bytesPerLine + 4;
+    if (rect.height < 0 || rect.bytesPerLine < 0 || size > INT32_MAX) {
+        rect.data = nullptr;
+        return JPG_ERR_INVALID_PARAMETER;
+    }
+    rect.dataSize = static_cast<int32_t>(size);
+    rect.data = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(size)));
+    return rect.data != nullptr ? JPG_OK : JPG_ERR_NO_MEMORY;
+}
+
+JpgStatus FreeRectBuffer(JpgRect* rect)
+{
+    if (rect == nullptr || rect->data == nullptr) {
+        return JPG_ERR_INVALID_PARAMETER;
+    }
+    std::free(rect->data);
+    rect->data = nullptr;
+    return JPG_OK;
+}
+
+bool FreeJpegBitstream(uint8_t* stream)
+{
+    if (jpgWriteFreeBitstream(stream) != JPG_OK) {
+        Report("ERROR: jpgWriteFreeBitstream () failed. \n");
+        return false;
+    }
+    return true;
+}
+
+bool KeepBitstream(const JpegBitstream& stream, std::vector<uint8_t>& bytes)
+{
+    try {
+        bytes.assign(stream.data, stream.data + stream.size);
+    } catch (...) {
+        FreeJpegBitstream(stream.data);
+        throw;
+    }
+    if (!FreeJpegBitstream(stream.data)) {
+        bytes.clear();
+        return false;
+    }
+    return true;
+}
+
+bool EncodeLosslessJpeg(const uint16_t* samples, int32_t x, int32_t y, int32_t p, int32_t nf, JpegBitstream& out)
+{
+    // The samples are handed to the writer as two-byte values; narrower precisions would need one byte.
+    if (samples == nullptr || p <= 8 || p > 16 || x <= 0 || y <= 0 || nf <= 0 ||
+        int64_t{x} * nf * 2 * y > INT32_MAX) {
+        return false;
+    }
+    JpgHandle handle = nullptr;
+    if (!OpenWriter(handle)) {
+        return false;
+    }
+    JpgRect rect = DescribeRect(x, y, p, nf);
+    rect.dataSize = rect.bytesPerLine * y;
+    // The writer only reads the rectangle, so it codes straight from the caller's samples: a copy would
+    // hold the same bytes and cost a mosaic's worth of memory.
+    rect.data = const_cast<uint8_t*>(reinterpret_cast<const uint8_t*>(samples));
+
+    const bool coded = jpgWriteSpatialFromRect(handle, &rect, y) == JPG_OK;
+    if (!coded) {
+        Report("ERROR: jpgWriteSpatialFromRect () failed. \n");
+    }
+    return FinishEncoding(handle, coded, out);
+}
+
+bool EncodeBaselineJpeg(const uint8_t* pixels, int32_t width, int32_t height, int32_t bits, int32_t channels,
+                        JpegBitstream& out)
+{
+    if (pixels == nullptr || width <= 0 || height <= 0 || channels <= 0 || bits <= 0 || bits > 8) {
+        return false;
+    }
+    JpgHandle handle = nullptr;
+    if (!OpenWriter(handle)) {
+        return false;
+    }
+    JpgRect rect = DescribeRect(width, height, bits, channels);
+    if (AllocRectBuffer(rect) != JPG_OK) {
+        return FinishEncoding(handle, false, out);
+    }
+    RectBufferGuard guard(rect);
+    const size_t bytes = size_t(width) * height * channels;
+    std::memcpy(rect.data, pixels, bytes);
+    if (channels == 3) {
+        // The writer takes colour pixels in blue, green, red order.
+        for (size_t i = 0; i + 2 < bytes; i += 3) {
+            std::swap(rect.data[i], rect.data[i + 2]);
+        }
+    }
+    if (jpgWriteSetNumberOfChannels(handle, channels) != JPG_OK) {
+        Report("ERROR: jpgWriteSetNumberOfChannels () failed. \n");
+        return FinishEncoding(handle, false, out);
+    }
+    if (jpgWriteFromRect(handle, &rect, height) != JPG_OK) {
+        Report("ERROR: jpgWriteFromRect () failed.\n");
+        return FinishEncoding(handle, false, out);
+    }
+    return FinishEncoding(handle, true, out);
+}

@@ -1,0 +1,70 @@
+// Output images 2 and 3, both made from the corrected sensor mosaic: the binned RGB image and the mosaic
+// compressed again as lossless JPEG with the frame of the input's raw stream.
+#include "pipeline/Binning.h"
+#include "pipeline/JpegWrappers.h"
+#include "pipeline/OutputImage.h"
+#include "tiff/ByteOrder.h"
+
+const std::vector<uint16_t>* CorrectedMosaic::Obtain(const ImageSource& source, RawGeometry& geometry)
+{
+    if (!decoded_) {
+        const CameraGeometry* camera = FindCameraGeometry(source.model);
+        if (camera == nullptr) {
+            return nullptr;
+        }
+        samples_.assign(size_t{camera->width} * camera->height, 0);
+        const RawFileView file(source.file, source.bigEndian);
+        if (!DecodeRawData(file, source.strip, samples_, source.ifd0Offset, *camera, geometry_)) {
+            Release();
+            return nullptr;
+        }
+        decoded_ = true;
+    }
+    geometry = geometry_;
+    return &samples_;
+}
+
+void CorrectedMosaic::Release()
+{
+    decoded_ = false;
+    std::vector<uint16_t>().swap(samples_);
+}
+
+bool RgbImage::Build(const ImageSource& source)
+{
+    bytes_.clear();
+    const BinningParameters* parameters = FindBinningParameters(source.model);
+    RawGeometry geometry;
+    const std::vector<uint16_t>* mosaic = parameters ? mosaic_.Obtain(source, geometry) : nullptr;
+    if (mosaic == nullptr) {
+        return false;
+    }
+    std::vector<uint16_t> rgb(size_t{parameters->outputWidth} * parameters->outputHeight * 3);
+    if (!BinMosaicToRgb(*mosaic, rgb, *parameters)) {
+        return false;
+    }
+    // The QRF file is little-endian whatever the host.
+    bytes_.resize(rgb.size() * 2);
+    for (size_t i = 0; i < rgb.size(); ++i) {
+        StoreU16(bytes_.data() + 2 * i, rgb[i], true);
+    }
+    return true;
+}
+
+bool RawImage::Build(const ImageSource& source)
+{
+    bytes_.clear();
+    RawGeometry geometry;
+    const std::vector<uint16_t>* mosaic = mosaic_.Obtain(source, geometry);
+    if (mosaic == nullptr) {
+        return false;
+    }
+    JpegBitstream stream;
+    const bool encoded = EncodeLosslessJpeg(mosaic->data(), geometry.x, geometry.y, geometry.p, geometry.nf, stream);
+    // The raw image is the mosaic's last user.
+    mosaic_.Release();
+    if (!encoded) {
+        return false;
+    }
+    return KeepBitstream(stream, bytes_);
+}

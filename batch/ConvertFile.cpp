@@ -3,6 +3,7 @@
 
 #include "InputFile.h"
 #include "KLVDLL.h"
+#include "Refusal.h"
 #include "SafeWrite.h"
 
 #include <memory>
@@ -26,12 +27,11 @@ ConvertResult Fail(Outcome outcome, std::string reason, int32_t code = kNotCalle
     return {outcome, code, std::move(reason)};
 }
 
-ConvertResult FromLibraryCode(int32_t code)
+ConvertResult FromLibraryCode(int32_t code, std::span<const uint8_t> input)
 {
     switch (code) {
     case KLV_NOT_CONVERTED:
-        return Fail(Outcome::NotSupported,
-                    "not a raw file of a supported camera (ZYL T7100C or ZYL T7700C), or a damaged one", code);
+        return Fail(Outcome::NotSupported, DescribeRefusal(input), code);
     case KLV_NO_MEMORY:
         return Fail(Outcome::OutOfMemory, "out of memory while converting; free some memory and try again",
                     code);
@@ -82,7 +82,7 @@ ConvertResult Convert(const fs::path& input, const fs::path& output, const Conve
         const int32_t code = QRFConvert(data, static_cast<uint32_t>(in.bytes.size()), &out, &qrfSize);
         qrf.reset(out);
         if (code != KLV_OK)
-            return FromLibraryCode(code);
+            return FromLibraryCode(code, in.bytes);
         if (!qrf)
             return Fail(Outcome::NotSupported, "the converter reported success but gave no data", code);
     } // the input's bytes are released here, before the output is written

@@ -62,7 +62,7 @@ TEST(ConvertFile, NonRawInputFailsAsNotSupportedAndWritesNothing)
     const batch::ConvertResult r = batch::ConvertFile(dir / "notes.tif", dir / "notes.QRF", {});
     EXPECT_EQ(r.outcome, batch::Outcome::NotSupported);
     EXPECT_EQ(r.code, 2);
-    EXPECT_NE(r.reason.find("supported camera"), std::string::npos) << r.reason;
+    EXPECT_NE(r.reason.find("not a TIFF file"), std::string::npos) << r.reason;
     EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"notes.tif"});
     EXPECT_EQ(ReadBytes(dir / "notes.tif").size(), 22u);
 }

@@ -1,0 +1,28 @@
+// The about dialog; see Aboutunit.h.
+#include "Aboutunit.h"
+
+#include "FormStyle.h"
+#include "StringTable.h"
+#include "ui_Aboutunit.h"
+
+#include <QStyle>
+
+namespace klvj {
+
+TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::TAboutForm>())
+{
+    ui_->setupUi(this);
+    setFont(FormFont());
+    setFixedSize(397, 145);
+    SetBackground(ui_->Panel1, kCream);
+    QFont bold = ui_->Label1->font();
+    bold.setBold(true);
+    ui_->Label1->setFont(bold);
+    ui_->BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+    connect(ui_->BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
+    setWindowTitle(LoadStr(53));
+}
+
+TAboutForm::~TAboutForm() = default;
+
+} // namespace klvj

@@ -1,0 +1,38 @@
+// The look shared by the windows of klvj: the font, the colours and how a hint is shown.
+#ifndef KLVJ_FORMSTYLE_H
+#define KLVJ_FORMSTYLE_H
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+class QAction;
+class QWidget;
+
+namespace klvj {
+
+inline const QColor kCream(0xFF, 0xFB, 0xF0);
+inline const QColor kSkyBlue(0xA6, 0xCA, 0xF0);
+inline const QColor kWhite(0xFF, 0xFF, 0xFF);
+inline const QColor kBlue(0x00, 0x00, 0xFF);
+
+// family at 12 pixels, falling back to IPAPGothic (metric-compatible, from fonts-ipafont-gothic) where
+// family is not installed.
+QFont GothicFont(const QString& family);
+
+// The font of the windows: "ＭＳ Ｐゴシック" of 12 pixels.
+QFont FormFont();
+
+// A hint "short|long": the short part becomes the tooltip, the long part the status tip, which the main
+// window's status bar shows while the pointer is over the control or the menu item.
+void SetHint(QWidget* widget, const QString& hint);
+void SetHint(QAction* action, const QString& hint);
+
+// Fills the widget's background (QPalette::Window) or, for an edit or a list, its text area.
+void SetBackground(QWidget* widget, const QColor& color);
+void SetTextBackground(QWidget* widget, const QColor& color);
+void SetTextColor(QWidget* widget, const QColor& color);
+
+} // namespace klvj
+
+#endif

@@ -1,0 +1,33 @@
+// A small INI file in the Windows layout ("[Section]" lines, "Key=Value" lines), read and written whole.
+// Values are taken as raw text to the end of the line, as the Windows INI functions do, so a folder name
+// with commas, quotes or backslashes comes back exactly as it was written (QSettings would quote, escape
+// and split such values into lists).
+#ifndef KLVJ_INIFILE_H
+#define KLVJ_INIFILE_H
+
+#include <QString>
+
+namespace klvj {
+
+class IniFile {
+public:
+    explicit IniFile(QString path) : path_(std::move(path)) {}
+
+    const QString& FileName() const { return path_; }
+
+    // The value of key in section (both matched without regard to case), or def when the file, the
+    // section or the key is missing or the file cannot be read.
+    QString ReadString(const QString& section, const QString& key, const QString& def) const;
+
+    // Sets key in section, keeping every other line of the file; creates the file, the section or the
+    // key as needed. The file is replaced as a whole, so a failed write leaves the old file. Returns
+    // false when it could not be written.
+    bool WriteString(const QString& section, const QString& key, const QString& value) const;
+
+private:
+    QString path_;
+};
+
+} // namespace klvj
+
+#endif

@@ -1,0 +1,28 @@
+// Path and text conversion; see PathText.h.
+#include "PathText.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace klvj {
+
+std::filesystem::path ToFsPath(const QString& text)
+{
+#ifdef _WIN32
+    return std::filesystem::path(text.toStdWString());
+#else
+    // The file system's own encoding (UTF-8 here), the same Qt uses for its file names.
+    return std::filesystem::path(QFile::encodeName(text).toStdString());
+#endif
+}
+
+QString ToText(const std::filesystem::path& path)
+{
+#ifdef _WIN32
+    return QString::fromStdWString(path.native());
+#else
+    return QDir::toNativeSeparators(QFile::decodeName(QByteArray::fromStdString(path.native())));
+#endif
+}
+
+} // namespace klvj

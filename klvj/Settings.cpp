@@ -1,0 +1,66 @@
+// The settings file of klvj; see Settings.h.
+#include "Settings.h"
+
+#include "IniFile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <algorithm>
+
+namespace klvj {
+namespace {
+
+const QString kSourceSection = QStringLiteral("Source");
+const QString kDestinationSection = QStringLiteral("Destination");
+const QString kDirectoryKey = QStringLiteral("Directory");
+
+} // namespace
+
+QString ChangeFileExt(const QString& path, const QString& ext)
+{
+    const qsizetype nameStart = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\')) + 1;
+    const qsizetype dot = path.lastIndexOf(u'.');
+    return (dot >= nameStart ? path.left(dot) : path) + ext;
+}
+
+QString SettingsFilePathFor(const QString& programPath, bool programFolderWritable, const QString& configFolder)
+{
+    if (programFolderWritable)
+        return ChangeFileExt(programPath, QStringLiteral(".INI"));
+    return QDir(configFolder).filePath(QStringLiteral("KLV.INI"));
+}
+
+QString SettingsFilePath()
+{
+    const QString program = QCoreApplication::applicationFilePath();
+    const QString configFolder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return SettingsFilePathFor(program, QFileInfo(QFileInfo(program).absolutePath()).isWritable(),
+                               configFolder);
+}
+
+FolderSettings Settings::Load() const
+{
+    const IniFile ini(path_);
+    FolderSettings folders;
+    folders.source = ini.ReadString(kSourceSection, kDirectoryKey, QString());
+    folders.destination = ini.ReadString(kDestinationSection, kDirectoryKey, folders.source);
+    return folders;
+}
+
+bool Settings::Save(const FolderSettings& folders, Which which) const
+{
+    // The configuration folder may not exist yet on a fresh account.
+    QDir().mkpath(QFileInfo(path_).absolutePath());
+    const IniFile ini(path_);
+    bool ok = true;
+    if (which & SourceOnly)
+        ok = ini.WriteString(kSourceSection, kDirectoryKey, folders.source) && ok;
+    if (which & DestinationOnly)
+        ok = ini.WriteString(kDestinationSection, kDirectoryKey, folders.destination) && ok;
+    return ok;
+}
+
+} // namespace klvj

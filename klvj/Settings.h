@@ -1,0 +1,49 @@
+// The settings of klvj: the source and destination folders, kept in an INI file. Every setting is read
+// in Load and written in Save; the file's place is decided in SettingsFilePath.
+#ifndef KLVJ_SETTINGS_H
+#define KLVJ_SETTINGS_H
+
+#include <QString>
+
+namespace klvj {
+
+struct FolderSettings {
+    QString source;
+    QString destination;
+};
+
+// The program's own path with its extension replaced by ".INI" when the program's folder is writable;
+// otherwise (an installed program) "KLV.INI" in the user's configuration folder, so that the folders are
+// still remembered.
+QString SettingsFilePath();
+
+// The rule behind SettingsFilePath, apart from the running program so that it can be tested.
+QString SettingsFilePathFor(const QString& programPath, bool programFolderWritable, const QString& configFolder);
+
+// A file name with its extension replaced: the last dot of the name and what follows it give way to ext,
+// a name without a dot gets ext appended.
+QString ChangeFileExt(const QString& path, const QString& ext);
+
+class Settings {
+public:
+    enum Which { SourceOnly = 1, DestinationOnly = 2, Both = 3 };
+
+    explicit Settings(QString path) : path_(std::move(path)) {}
+
+    const QString& FileName() const { return path_; }
+
+    // Source/Directory (default empty), then Destination/Directory with the source folder as default.
+    // A missing or unreadable file gives the defaults.
+    FolderSettings Load() const;
+
+    // Writes the chosen folders. A failure is not reported to the user (the folders are a convenience);
+    // the result is there for tests.
+    bool Save(const FolderSettings& folders, Which which) const;
+
+private:
+    QString path_;
+};
+
+} // namespace klvj
+
+#endif

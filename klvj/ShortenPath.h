@@ -1,0 +1,18 @@
+// Shortening a path for display: middle folders give way to an ellipsis until the text fits.
+#ifndef KLVJ_SHORTENPATH_H
+#define KLVJ_SHORTENPATH_H
+
+#include <QFontMetrics>
+#include <QString>
+
+namespace klvj {
+
+// path as it is when it fits into maxWidth pixels of metrics; otherwise the root (a drive "C:\", "/" or a
+// share "\\server\share\") and the file name are kept and the folders between them are replaced, first
+// folder first, by "...", until the text fits. When even root + ".../" + name is too wide, that is the
+// result: the file name is the part a person needs.
+QString ShortenPath(const QString& path, const QFontMetrics& metrics, int maxWidth);
+
+} // namespace klvj
+
+#endif

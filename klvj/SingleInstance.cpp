@@ -1,0 +1,83 @@
+// The single-instance check of klvj; see SingleInstance.h.
+#include "SingleInstance.h"
+
+#include <QDir>
+#include <QLocalSocket>
+#include <QStandardPaths>
+#include <QWidget>
+
+namespace klvj {
+namespace {
+
+const QString kInstanceName = QStringLiteral("KLV");
+// What a later start sends; the running instance answers nothing else.
+const QByteArray kActivate = QByteArrayLiteral("KLV 1111\n");
+constexpr int kConnectTimeoutMs = 2000;
+
+QString RuntimeFolder()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    return folder.isEmpty() ? QDir::tempPath() : folder;
+}
+
+} // namespace
+
+SingleInstance::SingleInstance(const QString& folder, QObject* parent) : QObject(parent)
+{
+    const QDir dir(folder.isEmpty() ? RuntimeFolder() : folder);
+    lockPath_ = dir.filePath(kInstanceName + QStringLiteral(".lock"));
+    socketPath_ = dir.filePath(kInstanceName + QStringLiteral(".socket"));
+    connect(&server_, &QLocalServer::newConnection, this, &SingleInstance::ServeConnection);
+}
+
+SingleInstance::~SingleInstance() = default;
+
+bool SingleInstance::Acquire()
+{
+    lock_ = std::make_unique<QLockFile>(lockPath_);
+    // A lock left by an instance that died is stale: QLockFile sees that its process is gone and takes it.
+    if (lock_->tryLock(0)) {
+        // The socket of a dead instance would make listen fail; the lock says it is no longer used.
+        QLocalServer::removeServer(socketPath_);
+        server_.setSocketOptions(QLocalServer::UserAccessOption);
+        server_.listen(socketPath_);
+        return true;
+    }
+    lock_.reset();
+    QLocalSocket socket;
+    socket.connectToServer(socketPath_);
+    if (socket.waitForConnected(kConnectTimeoutMs)) {
+        socket.write(kActivate);
+        socket.waitForBytesWritten(kConnectTimeoutMs);
+        socket.disconnectFromServer();
+    }
+    return false;
+}
+
+void SingleInstance::ServeConnection()
+{
+    while (QLocalSocket* socket = server_.nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        const auto readRequest = [this, socket] {
+            if (!socket->canReadLine())
+                return;
+            if (socket->readLine() == kActivate)
+                emit ActivationRequested();
+            socket->disconnectFromServer();
+        };
+        connect(socket, &QLocalSocket::readyRead, this, readRequest);
+        readRequest(); // the line may have arrived with the connection
+    }
+}
+
+void BringToFront(QWidget* window)
+{
+    if (window->isMinimized())
+        window->showNormal();
+    else
+        window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+} // namespace klvj

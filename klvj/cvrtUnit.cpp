@@ -1,0 +1,89 @@
+// The progress dialog; see cvrtUnit.h.
+#include "cvrtUnit.h"
+
+#include "FormStyle.h"
+#include "ShortenPath.h"
+#include "Statform.h"
+#include "StringTable.h"
+#include "ui_cvrtUnit.h"
+
+#include <QCloseEvent>
+#include <QStyle>
+
+namespace klvj {
+
+QString ProgressCaption(int remaining)
+{
+    return QString::asprintf("%s %d", LoadStr(4).toUtf8().constData(), remaining);
+}
+
+TcvrtForm::TcvrtForm(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::TcvrtForm>())
+{
+    ui_->setupUi(this);
+    setFont(FormFont());
+    // A dialog border without border icons: no Close button, and it stays above the main window.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
+    setFixedSize(442, 215);
+    SetBackground(ui_->Panel1, kWhite);
+    SetTextColor(ui_->FileNameLabel, kBlue);
+    ui_->BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+
+    ui_->Label1->setText(LoadStr(14));
+    ui_->BitBtn1->setText(LoadStr(52));
+    ui_->CGauge->setValue(0);
+    ui_->FileNameLabel->clear();
+    connect(ui_->BitBtn1, &QPushButton::clicked, this, &TcvrtForm::BitBtn1Click);
+}
+
+TcvrtForm::~TcvrtForm() = default;
+
+void TcvrtForm::StartProgress(int fileCount)
+{
+    ui_->CGauge->setMaximum(fileCount);
+    ui_->CGauge->setValue(0);
+    ui_->Animate1->SetActive(true);
+    show();
+}
+
+void TcvrtForm::Close()
+{
+    ui_->Animate1->SetActive(false);
+    hide();
+}
+
+void TcvrtForm::ShowCurrentFile(const QString& path, int remaining)
+{
+    QLabel* label = ui_->FileNameLabel;
+    label->setText(ShortenPath(path, label->fontMetrics(), label->width()));
+    setWindowTitle(ProgressCaption(remaining));
+}
+
+void TcvrtForm::StepGauge()
+{
+    ui_->CGauge->setValue(ui_->CGauge->value() + 1);
+}
+
+void TcvrtForm::BitBtn1Click()
+{
+    emit AbortRequested();
+    ui_->CGauge->setValue(0);
+    Close();
+}
+
+void TcvrtForm::ReportFailures(const QStringList& failures)
+{
+    TerrForm errForm(this);
+    errForm.FillFailureList(failures);
+    errForm.Run();
+}
+
+void TcvrtForm::closeEvent(QCloseEvent* event)
+{
+    // Only the program closes it (abort, end of the run); a close asked by the window system is refused.
+    if (event->spontaneous())
+        event->ignore();
+    else
+        QDialog::closeEvent(event);
+}
+
+} // namespace klvj

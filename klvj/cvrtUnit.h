@@ -1,0 +1,56 @@
+// TcvrtForm: the progress dialog. Shows the file being converted, the files remaining, a gauge and an
+// animation, and offers the only way to stop a conversion. Its steps run on the main thread for the
+// worker (TKLVThread), which waits for each.
+#ifndef KLVJ_CVRTUNIT_H
+#define KLVJ_CVRTUNIT_H
+
+#include <QDialog>
+#include <QStringList>
+
+#include <memory>
+
+namespace Ui {
+class TcvrtForm;
+}
+
+namespace klvj {
+
+class TcvrtForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TcvrtForm(QWidget* parent = nullptr);
+    ~TcvrtForm() override;
+
+    // Gauge from 0 to fileCount, animation running, the dialog shown (not modal).
+    void StartProgress(int fileCount);
+    // Hides the dialog and stops the animation.
+    void Close();
+
+public slots:
+    // The path shortened to the label's width, and the caption string 4 + " " + remaining.
+    void ShowCurrentFile(const QString& path, int remaining);
+    void StepGauge();
+    // The failure dialog listing failures, modal; destroyed when it is closed.
+    void ReportFailures(const QStringList& failures);
+
+signals:
+    // The abort button was pressed: the worker is to stop after the file it converts.
+    void AbortRequested();
+
+protected:
+    void reject() override {} // Escape does not close it: the abort button is the way out
+    void closeEvent(QCloseEvent* event) override;
+
+private slots:
+    void BitBtn1Click();
+
+private:
+    std::unique_ptr<Ui::TcvrtForm> ui_;
+};
+
+// The progress caption for a remaining count: string 4 and the count by the format "%s %d".
+QString ProgressCaption(int remaining);
+
+} // namespace klvj
+
+#endif

@@ -1,0 +1,56 @@
+// The conversion loop of TKLVThread; see klvThread.h.
+#include "klvThread.h"
+
+#include "PathText.h"
+
+#include <exception>
+
+namespace klvj {
+
+namespace fs = std::filesystem;
+
+TKLVThread::TKLVThread(const QString& destination, std::vector<fs::path> fileList, QObject* parent,
+                       Converter convert)
+    : QThread(parent), destination_(destination), total_(static_cast<int>(fileList.size())),
+      fileList_(std::move(fileList)), convert_(std::move(convert))
+{
+    if (!convert_)
+        convert_ = [](const fs::path& input, const fs::path& output) {
+            return batch::ConvertFile(input, output, batch::ConvertOptions{});
+        };
+}
+
+void TKLVThread::ConvertOne(const fs::path& input)
+{
+    currentInput_ = input;
+    currentOutput_ = batch::OutputPathFor(input, ToFsPath(destination_));
+    emit ShowCurrentFile(ToText(currentInput_), remaining_);
+
+    const batch::ConvertResult result = convert_(currentInput_, currentOutput_);
+    // The gauge counts the files that reached the converter: an input that could not be read (code -1)
+    // leaves it where it is.
+    if (result.code != -1)
+        emit StepGauge();
+    if (result.outcome != batch::Outcome::Converted)
+        failures_ << ToText(currentInput_);
+}
+
+void TKLVThread::Execute()
+{
+    remaining_ = total_;
+    for (const fs::path& input : fileList_) {
+        try {
+            ConvertOne(input);
+        } catch (const std::exception&) {
+            // Memory for a path or a text ran out: this file failed and the run ends here.
+            failures_ << ToText(input);
+            break;
+        }
+        if (--remaining_ == 0 || Terminated())
+            break;
+    }
+    if (!failures_.isEmpty())
+        emit ReportFailures(failures_);
+}
+
+} // namespace klvj

@@ -1,0 +1,294 @@
+// The main window; see mainUnit.h.
+#include "mainUnit.h"
+
+#include "Aboutunit.h"
+#include "Dialogs.h"
+#include "FormStyle.h"
+#include "PathText.h"
+#include "StringTable.h"
+#include "cvrtUnit.h"
+#include "ui_mainUnit.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
+
+namespace klvj {
+namespace {
+
+// The main window's client area below the menu bar.
+constexpr int kClientWidth = 505;
+constexpr int kClientHeight = 290;
+// How long the progress dialog stays after the last file, so that the full gauge is seen.
+constexpr int kFinishDelayMs = 300;
+
+// The folder a dropped item names: a folder itself, or the folder that holds a file.
+QString DroppedFolder(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString folder = info.isDir() ? QDir::cleanPath(info.absoluteFilePath()) : info.absolutePath();
+    return QDir::toNativeSeparators(folder);
+}
+
+// The first local item of a drag, or a null string when it brings none.
+QString FirstDroppedPath(const QMimeData* data)
+{
+    if (!data || !data->hasUrls() || data->urls().isEmpty() || !data->urls().front().isLocalFile())
+        return {};
+    return data->urls().front().toLocalFile();
+}
+
+} // namespace
+
+TmainForm::TmainForm(const QString& settingsPath, QWidget* parent)
+    : QMainWindow(parent), ui_(std::make_unique<Ui::TmainForm>()), settings_(settingsPath)
+{
+    ui_->setupUi(this);
+    setFont(FormFont());
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    SetBackground(ui_->Panel4, kWhite);
+    SetTextBackground(ui_->SrcDirEdit, kCream);
+    SetTextBackground(ui_->DestDirEdit, kCream);
+    LoadCaptions();
+    // Hints reach the status bar through Qt's status tips: QMainWindow shows the status tip of the
+    // control or menu item under the pointer in StatusBar1, which is the long part of each hint.
+
+    ui_->SrcDirEdit->installEventFilter(this);
+    ui_->DestDirEdit->installEventFilter(this);
+
+    connect(ui_->SpeedButton1, &QToolButton::clicked, this, &TmainForm::SpeedButton1Click);
+    connect(ui_->SpeedButton2, &QToolButton::clicked, this, &TmainForm::SpeedButton2Click);
+    connect(ui_->ConvertToolButton, &QToolButton::clicked, this, &TmainForm::ConvertToolButtonClick);
+    connect(ui_->MenuConvert, &QAction::triggered, this, &TmainForm::MenuConvertClick);
+    connect(ui_->MenuExit, &QAction::triggered, this, &TmainForm::MenuExitClick);
+    connect(ui_->MenuConvHelp, &QAction::triggered, this, &TmainForm::MenuConvHelpClick);
+    connect(ui_->MenuAbout, &QAction::triggered, this, &TmainForm::MenuAboutClick);
+    connect(ui_->SrcDirEdit, &QLineEdit::textChanged, this, &TmainForm::SrcDirEditChange);
+    connect(ui_->DestDirEdit, &QLineEdit::textChanged, this, &TmainForm::DestDirEditChange);
+
+    fileList_.clear();
+    ui_->MenuConvert->setEnabled(false);
+    ui_->ConvertToolButton->setEnabled(false);
+    const FolderSettings folders = settings_.Load();
+    ui_->SrcDirEdit->setText(folders.source);
+    ui_->DestDirEdit->setText(folders.destination);
+    UpdateConvertEnabled();
+
+    setFixedSize(kClientWidth, kClientHeight + ui_->MainMenu->sizeHint().height());
+
+    cvrtForm_ = new TcvrtForm(this);
+    aboutForm_ = new TAboutForm(this);
+    connect(cvrtForm_, &TcvrtForm::AbortRequested, this, [this] {
+        if (worker_)
+            worker_->Terminate();
+    });
+}
+
+TmainForm::~TmainForm()
+{
+    FormDestroy();
+}
+
+void TmainForm::LoadCaptions()
+{
+    ui_->Label4->setText(LoadStr(10));
+    ui_->Label3->setText(LoadStr(11));
+    ui_->Label1->setText(LoadStr(12));
+    ui_->Label2->setText(LoadStr(13));
+    SetHint(ui_->ConvertToolButton, LoadStr(200));
+    SetHint(ui_->SpeedButton1, LoadStr(210));
+    SetHint(ui_->SpeedButton2, LoadStr(210));
+    SetHint(ui_->Panel1, LoadStr(16));
+    SetHint(ui_->Panel2, LoadStr(17));
+    ui_->MenuFile->setTitle(LoadStr(101));
+    ui_->MenuRun->setTitle(LoadStr(102));
+    ui_->MenuHelp->setTitle(LoadStr(104));
+    ui_->MenuExit->setText(LoadStr(110));
+    SetHint(ui_->MenuExit, LoadStr(111));
+    ui_->MenuConvert->setText(LoadStr(120));
+    SetHint(ui_->MenuConvert, LoadStr(121));
+    ui_->MenuConvHelp->setText(LoadStr(140));
+    SetHint(ui_->MenuConvHelp, LoadStr(141));
+    ui_->MenuAbout->setText(LoadStr(150));
+    SetHint(ui_->MenuAbout, LoadStr(151));
+}
+
+FolderSettings TmainForm::Folders() const
+{
+    return {ui_->SrcDirEdit->text(), ui_->DestDirEdit->text()};
+}
+
+void TmainForm::UpdateConvertEnabled()
+{
+    const bool ready = !ui_->SrcDirEdit->text().isEmpty() && !ui_->DestDirEdit->text().isEmpty();
+    ui_->MenuConvert->setEnabled(ready);
+    ui_->ConvertToolButton->setEnabled(ready);
+}
+
+void TmainForm::SpeedButton1Click()
+{
+    const QString folder = BrowseForFolder(this, LoadStr(1), ui_->SrcDirEdit->text());
+    if (!folder.isNull()) {
+        ui_->SrcDirEdit->setText(folder);
+        ui_->DestDirEdit->setText(folder);
+    }
+    settings_.Save(Folders(), Settings::SourceOnly);
+}
+
+void TmainForm::SpeedButton2Click()
+{
+    const QString folder = BrowseForFolder(this, LoadStr(1), ui_->DestDirEdit->text());
+    if (!folder.isNull())
+        ui_->DestDirEdit->setText(folder);
+    settings_.Save(Folders(), Settings::DestinationOnly);
+}
+
+bool TmainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool source = watched == ui_->SrcDirEdit;
+    if (!source && watched != ui_->DestDirEdit)
+        return QMainWindow::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        if (FirstDroppedPath(drag->mimeData()).isNull())
+            return false; // text and the like: the edit's own handling
+        drag->acceptProposedAction();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        const QString path = FirstDroppedPath(drop->mimeData());
+        if (path.isNull())
+            return false;
+        const QString folder = DroppedFolder(path);
+        if (source)
+            ui_->SrcDirEdit->setText(folder);
+        ui_->DestDirEdit->setText(folder);
+        drop->acceptProposedAction();
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool TmainForm::ScanSourceFolder()
+{
+    const QString source = ui_->SrcDirEdit->text();
+    fileList_.clear();
+    // An empty text would name the working folder; it has no files to offer.
+    if (!source.isEmpty())
+        fileList_ = batch::ScanSourceFolder(ToFsPath(source));
+    if (fileList_.empty()) {
+        ShowWarning(this, LoadStr(2), LoadStr(3));
+        return false;
+    }
+    return true;
+}
+
+void TmainForm::SetControlsEnabled(bool enabled)
+{
+    ui_->MenuConvert->setEnabled(enabled);
+    ui_->MenuExit->setEnabled(enabled);
+    ui_->ConvertToolButton->setEnabled(enabled);
+    ui_->SrcDirEdit->setEnabled(enabled);
+    ui_->DestDirEdit->setEnabled(enabled);
+    ui_->SpeedButton1->setEnabled(enabled);
+    ui_->SpeedButton2->setEnabled(enabled);
+}
+
+void TmainForm::StartConversion()
+{
+    if (converting_ || !ui_->MenuConvert->isEnabled())
+        return;
+    if (!ScanSourceFolder()) {
+        ui_->SrcDirEdit->clear();
+        return;
+    }
+    cvrtForm_->StartProgress(static_cast<int>(fileList_.size()));
+    SetControlsEnabled(false);
+
+    auto* worker = new TKLVThread(ui_->DestDirEdit->text(), fileList_, this, convert_);
+    // The worker waits for each of these: what it shows is on screen before it goes on.
+    connect(worker, &TKLVThread::ShowCurrentFile, cvrtForm_, &TcvrtForm::ShowCurrentFile,
+            Qt::BlockingQueuedConnection);
+    connect(worker, &TKLVThread::StepGauge, cvrtForm_, &TcvrtForm::StepGauge, Qt::BlockingQueuedConnection);
+    connect(worker, &TKLVThread::ReportFailures, cvrtForm_, &TcvrtForm::ReportFailures,
+            Qt::BlockingQueuedConnection);
+    connect(worker, &QThread::finished, this, &TmainForm::ConversionFinished);
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    converting_ = true;
+    worker_ = worker;
+    worker->start();
+}
+
+void TmainForm::ConversionFinished()
+{
+    // A timer rather than a sleep: the window keeps painting while the full gauge is shown.
+    QTimer::singleShot(kFinishDelayMs, this, [this] {
+        cvrtForm_->Close();
+        SetControlsEnabled(true);
+        UpdateConvertEnabled();
+        converting_ = false;
+    });
+}
+
+void TmainForm::closeEvent(QCloseEvent* event)
+{
+    // The window cannot be closed while a conversion runs: the abort button is the way to stop it.
+    if (converting_)
+        event->ignore();
+    else
+        QMainWindow::closeEvent(event);
+}
+
+QString TmainForm::HelpFilePath()
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("KLV.chm"));
+}
+
+void TmainForm::MenuConvHelpClick()
+{
+    // No viewer, no file: nothing is reported, as with a help system that cannot start.
+    QDesktopServices::openUrl(QUrl::fromLocalFile(HelpFilePath()));
+}
+
+void TmainForm::MenuAboutClick()
+{
+    ShowModal(*aboutForm_);
+}
+
+void TmainForm::StopWorker()
+{
+    if (!worker_)
+        return;
+    worker_->Terminate();
+    // The file being converted is finished before the window goes, so that no output is cut off. The
+    // worker may be waiting for the main thread in one of its blocking signals: dropping the posted call
+    // releases it without running the dialog's step.
+    disconnect(worker_, nullptr, this, nullptr);
+    disconnect(worker_, nullptr, cvrtForm_, nullptr);
+    while (!worker_->wait(10))
+        QCoreApplication::removePostedEvents(cvrtForm_, QEvent::MetaCall);
+    delete worker_;
+}
+
+void TmainForm::FormDestroy()
+{
+    StopWorker();
+    settings_.Save(Folders(), Settings::Both);
+    ui_->SrcDirEdit->removeEventFilter(this);
+    ui_->DestDirEdit->removeEventFilter(this);
+    fileList_.clear();
+}
+
+} // namespace klvj

@@ -1,0 +1,84 @@
+// TmainForm: the main window. The user names the source and destination folders (remembered in the
+// settings file) and starts the conversion, which a TKLVThread runs while the progress dialog shows it.
+#ifndef KLVJ_MAINUNIT_H
+#define KLVJ_MAINUNIT_H
+
+#include "Settings.h"
+#include "klvThread.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+namespace Ui {
+class TmainForm;
+}
+
+namespace klvj {
+
+class TAboutForm;
+class TcvrtForm;
+
+class TmainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    // settingsPath: the INI file that keeps the folders (SettingsFilePath() for the program). Creates the
+    // progress and about dialogs after itself, as the program start wants them.
+    explicit TmainForm(const QString& settingsPath, QWidget* parent = nullptr);
+    ~TmainForm() override;
+
+    TcvrtForm* ProgressDialog() const { return cvrtForm_; }
+    TAboutForm* AboutDialog() const { return aboutForm_; }
+    // From StartConversion until ConversionFinished has put the window back.
+    bool Converting() const { return converting_; }
+
+    // The converter the workers use; batch::ConvertFile unless set (tests give their own).
+    void SetConverter(TKLVThread::Converter convert) { convert_ = std::move(convert); }
+
+    // The help file's place: "KLV.chm" beside the program.
+    static QString HelpFilePath();
+
+public slots:
+    void StartConversion();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private slots:
+    void SpeedButton1Click();
+    void SpeedButton2Click();
+    void ConvertToolButtonClick() { StartConversion(); }
+    void MenuConvertClick() { StartConversion(); }
+    void MenuExitClick() { close(); }
+    void MenuConvHelpClick();
+    void MenuAboutClick();
+    void SrcDirEditChange() { UpdateConvertEnabled(); }
+    void DestDirEditChange() { UpdateConvertEnabled(); }
+    void ConversionFinished();
+
+private:
+    void LoadCaptions();
+    void UpdateConvertEnabled();
+    bool ScanSourceFolder();
+    void SetControlsEnabled(bool enabled);
+    FolderSettings Folders() const;
+    void FormDestroy();
+    void StopWorker();
+
+    std::unique_ptr<Ui::TmainForm> ui_;
+    Settings settings_;
+    std::vector<std::filesystem::path> fileList_;
+    QPointer<TKLVThread> worker_; // null once the worker has ended and deleted itself
+    bool converting_ = false;
+    TKLVThread::Converter convert_;
+    TcvrtForm* cvrtForm_ = nullptr;
+    TAboutForm* aboutForm_ = nullptr;
+};
+
+} // namespace klvj
+
+#endif

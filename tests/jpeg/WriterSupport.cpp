@@ -74,14 +74,19 @@ std::vector<uint8_t> EncodeBaseline(std::vector<uint8_t>& pixels, int width, int
 
 std::vector<uint8_t> MakePicture(int width, int height, int channels)
 {
+    // Luminance carries the detail (gradients, texture, a little noise); colour varies slowly, as in
+    // photographs, where 4:2:0 sampling loses little.
     std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * static_cast<size_t>(channels));
+    size_t i = 0;
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
+        for (int x = 0; x < width; ++x) {
+            const double luma = 120 + 60 * std::sin(x * 0.07) * std::cos(y * 0.05) + 20 * std::sin((x + 2 * y) * 0.3) +
+                                ((x * 7 + y * 13) % 5);
             for (int c = 0; c < channels; ++c) {
-                const double v = 128 + 70 * std::sin(x * 0.07 + c) * std::cos(y * 0.05 - c) +
-                                 30 * std::sin((x + 2 * y) * 0.3 + c * 2) + ((x * 7 + y * 13 + c) % 5);
-                pixels[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * static_cast<size_t>(channels) + static_cast<size_t>(c)] =
-                    static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+                const double tint = channels == 1 ? 0 : 25 * std::sin(x * 0.02 + 2 * c) * std::cos(y * 0.03 - c);
+                const double v = luma + tint;
+                pixels[i++] = static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
             }
+        }
     return pixels;
 }

@@ -1,0 +1,481 @@
+// Baseline writer: segment layout and tables, block coding rules, geometry, rejections, and decoding of
+// its streams by libjpeg-turbo with both transform kernels.
+#include "WriterSupport.h"
+
+#include "jpeg/jpgShare.h"
+#include "jpeg/jpgTables.h"
+#include "jpeg/jpgWVLC.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include <jpeglib.h>
+
+namespace {
+
+struct Decoded {
+    std::string error;
+    int width = 0;
+    int height = 0;
+    int components = 0;
+    std::vector<uint8_t> pixels;               // libjpeg's output: grey or red-green-blue
+    std::vector<std::vector<int16_t>> dc;      // per component, quantized DC of each block
+    std::vector<std::vector<int>> nonZeroAc;   // per component, non-zero AC count of each block
+};
+
+struct ErrorManager {
+    jpeg_error_mgr base;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+void onError(j_common_ptr info)
+{
+    auto* manager = reinterpret_cast<ErrorManager*>(info->err);
+    (*info->err->format_message)(info, manager->message);
+    std::longjmp(manager->jump, 1);
+}
+
+// Decodes with libjpeg-turbo, pixels and (separately) the quantized coefficients.
+Decoded decodeWithLibjpeg(const std::vector<uint8_t>& stream, bool coefficients)
+{
+    Decoded out;
+    jpeg_decompress_struct info{};
+    ErrorManager errors{};
+    info.err = jpeg_std_error(&errors.base);
+    errors.base.error_exit = onError;
+    if (setjmp(errors.jump) != 0) {
+        out.error = errors.message;
+        jpeg_destroy_decompress(&info);
+        return out;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, stream.data(), static_cast<unsigned long>(stream.size()));
+    jpeg_read_header(&info, TRUE);
+    out.width = static_cast<int>(info.image_width);
+    out.height = static_cast<int>(info.image_height);
+    out.components = info.num_components;
+    if (coefficients) {
+        jvirt_barray_ptr* arrays = jpeg_read_coefficients(&info);
+        for (int c = 0; c < info.num_components; ++c) {
+            jpeg_component_info& comp = info.comp_info[c];
+            out.dc.emplace_back();
+            out.nonZeroAc.emplace_back();
+            for (JDIMENSION row = 0; row < comp.height_in_blocks; ++row) {
+                JBLOCKARRAY blocks = (*info.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&info), arrays[c],
+                                                                       row, 1, FALSE);
+                for (JDIMENSION col = 0; col < comp.width_in_blocks; ++col) {
+                    out.dc.back().push_back(blocks[0][col][0]);
+                    int count = 0;
+                    for (int k = 1; k < 64; ++k)
+                        count += blocks[0][col][k] != 0;
+                    out.nonZeroAc.back().push_back(count);
+                }
+            }
+        }
+    } else {
+        jpeg_start_decompress(&info);
+        const size_t stride = static_cast<size_t>(out.width) * static_cast<size_t>(info.output_components);
+        out.pixels.resize(stride * static_cast<size_t>(out.height));
+        while (info.output_scanline < info.output_height) {
+            JSAMPROW row = out.pixels.data() + info.output_scanline * stride;
+            jpeg_read_scanlines(&info, &row, 1);
+        }
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return out;
+}
+
+// PSNR of the decoded picture against the writer's input (blue-green-red against red-green-blue).
+double psnr(const std::vector<uint8_t>& input, const Decoded& decoded, int channels)
+{
+    double squared = 0;
+    const size_t pixels = input.size() / static_cast<size_t>(channels);
+    for (size_t p = 0; p < pixels; ++p)
+        for (int c = 0; c < channels; ++c) {
+            const int source = input[p * static_cast<size_t>(channels) + static_cast<size_t>(channels == 3 ? 2 - c : c)];
+            const int diff = source - decoded.pixels[p * static_cast<size_t>(channels) + static_cast<size_t>(c)];
+            squared += diff * diff;
+        }
+    const double mse = squared / static_cast<double>(input.size());
+    return mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+// libjpeg-turbo's own encoding at quality 90 with 4:2:0 (its default), as a yardstick for the PSNR.
+std::vector<uint8_t> encodeWithLibjpeg(const std::vector<uint8_t>& input, int width, int height, int channels)
+{
+    std::vector<uint8_t> rgb(input);
+    if (channels == 3)
+        for (size_t p = 0; p < rgb.size(); p += 3)
+            std::swap(rgb[p], rgb[p + 2]);
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = channels;
+    info.in_color_space = channels == 3 ? JCS_RGB : JCS_GRAYSCALE;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 90, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    const size_t stride = static_cast<size_t>(width) * static_cast<size_t>(channels);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = rgb.data() + info.next_scanline * stride;
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    std::vector<uint8_t> stream(buffer, buffer + size);
+    jpeg_destroy_compress(&info);
+    std::free(buffer);
+    return stream;
+}
+
+// Marker segments of a stream in order (marker, content) up to SOS.
+std::vector<std::pair<int, std::vector<uint8_t>>> segments(const std::vector<uint8_t>& stream)
+{
+    std::vector<std::pair<int, std::vector<uint8_t>>> list;
+    for (size_t i = 2; i + 3 < stream.size();) {
+        const size_t length = static_cast<size_t>(stream[i + 2]) << 8 | stream[i + 3];
+        list.push_back({0xFF00 | stream[i + 1], std::vector<uint8_t>(stream.begin() + static_cast<long>(i) + 4,
+                                                                    stream.begin() + static_cast<long>(i + 2 + length))});
+        if (stream[i + 1] == 0xDA)
+            break;
+        i += 2 + length;
+    }
+    return list;
+}
+
+// Symbols of a coded block read back bit by bit against the Annex K tables: DC category, then the AC
+// run/size symbols (additional bits skipped).
+std::vector<int> readBlockSymbols(const std::vector<uint8_t>& bytes)
+{
+    std::string bits;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        for (int b = 7; b >= 0; --b)
+            bits += ((bytes[i] >> b) & 1) ? '1' : '0';
+        if (bytes[i] == 0xFF)
+            ++i; // stuffed zero
+    }
+    auto table = [](const uint8_t* counts, const uint8_t* symbols) {
+        std::map<std::string, int> map;
+        uint32_t code = 0;
+        int k = 0;
+        for (int length = 1; length <= 16; ++length, code <<= 1)
+            for (int i = 0; i < counts[length - 1]; ++i, ++code) {
+                std::string text;
+                for (int b = length - 1; b >= 0; --b)
+                    text += ((code >> b) & 1) ? '1' : '0';
+                map[text] = symbols[k++];
+            }
+        return map;
+    };
+    const auto dc = table(kJpgDcLuminanceCounts.data(), kJpgDcLuminanceSymbols.data());
+    const auto ac = table(kJpgAcLuminanceCounts.data(), kJpgAcLuminanceSymbols.data());
+    std::vector<int> symbols;
+    size_t position = 0;
+    int coefficients = 0;
+    auto next = [&](const std::map<std::string, int>& map) {
+        for (size_t length = 1; length <= 16 && position + length <= bits.size(); ++length) {
+            const auto found = map.find(bits.substr(position, length));
+            if (found != map.end()) {
+                position += length;
+                return found->second;
+            }
+        }
+        return -1;
+    };
+    const int category = next(dc);
+    symbols.push_back(category);
+    position += static_cast<size_t>(category);
+    while (coefficients < 63) {
+        const int rs = next(ac);
+        symbols.push_back(rs);
+        if (rs <= 0)
+            break; // EOB or a failure
+        coefficients += rs == 0xF0 ? 16 : (rs >> 4) + 1;
+        position += static_cast<size_t>(rs & 15);
+    }
+    return symbols;
+}
+
+std::vector<int> codeBlock(const int16_t block[64])
+{
+    JpgStream stream{};
+    jpgStreamOpenSink(&stream);
+    JpgHuffSlot dc{}, ac{};
+    EXPECT_EQ(JPG_OK, jpgBuildCodeList(&dc, kJpgDcLuminanceCounts.data(), kJpgDcLuminanceSymbols.data()));
+    EXPECT_EQ(JPG_OK, jpgBuildCodeList(&ac, kJpgAcLuminanceCounts.data(), kJpgAcLuminanceSymbols.data()));
+    EXPECT_EQ(JPG_OK, jpgBuildEncoder(&dc));
+    EXPECT_EQ(JPG_OK, jpgBuildEncoder(&ac));
+    int32_t divisors[64];
+    for (int32_t& d : divisors)
+        d = 8;
+    int32_t previous = 0;
+    jpgCodeBlock(&stream, block, divisors, &previous, dc.encoder, ac.encoder);
+    jpgCloseBits(&stream);
+    jpgStreamFlush(&stream);
+    std::vector<uint8_t> bytes(stream.buffer, stream.buffer + stream.size);
+    jpgFree(stream.buffer);
+    jpgReleaseHuffSlot(&dc);
+    jpgReleaseHuffSlot(&ac);
+    return readBlockSymbols(bytes);
+}
+
+// Kernels with the matrix transform but no colour kernels: every MCU takes the buffered path.
+const JpgWriterKernels kMatrixBufferedOnly = {kJpgMatrixKernels.forwardDct, nullptr, nullptr, nullptr};
+
+} // namespace
+
+TEST(JpegWriterBaseline, DqtCarriesBothQualityNinetyTablesInZigzagOrder)
+{
+    auto pixels = MakePicture(8, 8, 1);
+    const auto list = segments(EncodeBaseline(pixels, 8, 8, 1));
+    ASSERT_GE(list.size(), 4u);
+    ASSERT_EQ(0xFFDB, list[0].first);
+    const std::vector<uint8_t>& dqt = list[0].second;
+    ASSERT_EQ(130u, dqt.size()); // segment length 132
+    EXPECT_EQ(0x00, dqt[0]);
+    EXPECT_EQ((std::vector<uint8_t>{3, 2, 2, 3, 2, 2, 3, 3}), std::vector<uint8_t>(dqt.begin() + 1, dqt.begin() + 9));
+    EXPECT_EQ(0x01, dqt[65]);
+    EXPECT_EQ((std::vector<uint8_t>{3, 4, 4, 5, 4, 5, 9, 5, 5, 9, 20, 13, 11, 13}),
+              std::vector<uint8_t>(dqt.begin() + 66, dqt.begin() + 80));
+    for (size_t i = 80; i < 130; ++i)
+        EXPECT_EQ(20, dqt[i]) << i;
+    // Luminance entry 99 (last in zig-zag order) scales to (20*99+50)/100 = 20.
+    EXPECT_EQ(20, dqt[64]);
+}
+
+TEST(JpegWriterBaseline, SegmentsOfGreyAndColourFrames)
+{
+    for (int channels : {1, 3}) {
+        auto pixels = MakePicture(20, 10, channels);
+        const auto list = segments(EncodeBaseline(pixels, 20, 10, channels));
+        ASSERT_EQ(4u, list.size()) << "no APPn, COM or DRI: DQT, DHT, SOF0, SOS";
+        EXPECT_EQ(0xFFC4, list[1].first);
+        EXPECT_EQ(416u, list[1].second.size()); // length 418: all four tables, also for grey
+        EXPECT_EQ((std::vector<uint8_t>{0x00}), std::vector<uint8_t>(list[1].second.begin(), list[1].second.begin() + 1));
+        EXPECT_EQ(0x01, list[1].second[17 + 12]);
+        EXPECT_EQ(0x10, list[1].second[2 * (17 + 12)]);
+        EXPECT_EQ(0x11, list[1].second[2 * (17 + 12) + 17 + 162]);
+        EXPECT_EQ(0xFFC0, list[2].first);
+        const std::vector<uint8_t> sofGrey = {8, 0, 10, 0, 20, 1, 1, 0x11, 0};
+        const std::vector<uint8_t> sofColour = {8, 0, 10, 0, 20, 3, 1, 0x22, 0, 2, 0x11, 1, 3, 0x11, 1};
+        EXPECT_EQ(channels == 1 ? sofGrey : sofColour, list[2].second);
+        const std::vector<uint8_t> sosGrey = {1, 1, 0x00, 0, 63, 0};
+        const std::vector<uint8_t> sosColour = {3, 1, 0x00, 2, 0x11, 3, 0x11, 0, 63, 0};
+        EXPECT_EQ(channels == 1 ? sosGrey : sosColour, list[3].second);
+    }
+}
+
+TEST(JpegWriterBaseline, WhiteBlockCodesDcThreeHundredThirtyNineAndNoAc)
+{
+    for (const JpgWriterKernels* kernels : {&kJpgMatrixKernels, &kJpgGenericKernels}) {
+        std::vector<uint8_t> grey(64, 255);
+        const Decoded decoded = decodeWithLibjpeg(EncodeBaseline(grey, 8, 8, 1, kernels), true);
+        ASSERT_EQ("", decoded.error);
+        ASSERT_EQ(1u, decoded.dc.size());
+        EXPECT_EQ(339, decoded.dc[0][0]); // 8128 / 24, rounded
+        EXPECT_EQ(0, decoded.nonZeroAc[0][0]);
+
+        std::vector<uint8_t> white(16 * 16 * 3, 255);
+        const Decoded colour = decodeWithLibjpeg(EncodeBaseline(white, 16, 16, 3, kernels), true);
+        ASSERT_EQ("", colour.error);
+        ASSERT_EQ(3u, colour.dc.size());
+        EXPECT_EQ((std::vector<int16_t>{339, 339, 339, 339}), colour.dc[0]);
+        EXPECT_EQ(0, colour.dc[1][0]);
+        EXPECT_EQ(0, colour.dc[2][0]);
+    }
+}
+
+TEST(JpegWriterBaseline, ColourConversionOfWhiteAndBlack)
+{
+    const uint8_t white[3] = {255, 255, 255}, black[3] = {0, 0, 0};
+    int16_t ycc[3];
+    jpgConvertPixel(white, ycc);
+    EXPECT_EQ((std::vector<int16_t>{127, 0, 0}), std::vector<int16_t>(ycc, ycc + 3));
+    jpgConvertPixel(black, ycc);
+    EXPECT_EQ((std::vector<int16_t>{-128, 0, 0}), std::vector<int16_t>(ycc, ycc + 3));
+}
+
+TEST(JpegWriterBaseline, RunLengthRulesForZrlAndEob)
+{
+    int16_t block[64] = {};
+    EXPECT_EQ((std::vector<int>{0, 0x00}), codeBlock(block)) << "all zero: DC and one EOB";
+    block[63] = 8; // only k = 63: three ZRLs, run 14, no EOB
+    EXPECT_EQ((std::vector<int>{0, 0xF0, 0xF0, 0xF0, 0xE1}), codeBlock(block));
+    block[63] = 0;
+    block[kJpgZigzag[62]] = -24; // only k = 62: 61 zeros = 3 ZRL + run 13, then EOB
+    EXPECT_EQ((std::vector<int>{0, 0xF0, 0xF0, 0xF0, 0xD2, 0x00}), codeBlock(block));
+    block[kJpgZigzag[62]] = 0;
+    block[kJpgZigzag[16]] = 4; // half a divisor rounds away from zero: 4/8 -> 1, run 15
+    EXPECT_EQ((std::vector<int>{0, 0xF1, 0x00}), codeBlock(block));
+    block[kJpgZigzag[16]] = 3; // below half: 0
+    EXPECT_EQ((std::vector<int>{0, 0x00}), codeBlock(block));
+}
+
+TEST(JpegWriterBaseline, TransformKernelsAgreeWithTheTextbookDct)
+{
+    // 8 x the 2-D DCT of T.81 A.3.3 in double precision, against both kernels.
+    uint32_t state = 12345;
+    int worstMatrix = 0, worstGeneric = 0, worstBetween = 0;
+    using std::max;
+    for (int trial = 0; trial < 2000; ++trial) {
+        int16_t input[64];
+        for (int16_t& v : input) {
+            state = state * 1664525u + 1013904223u;
+            v = static_cast<int16_t>(static_cast<int>(state >> 24) - 128);
+        }
+        int16_t matrix[64], generic[64];
+        std::copy(input, input + 64, matrix);
+        std::copy(input, input + 64, generic);
+        kJpgMatrixKernels.forwardDct(matrix);
+        kJpgGenericKernels.forwardDct(generic);
+        for (int v = 0; v < 8; ++v)
+            for (int u = 0; u < 8; ++u) {
+                double sum = 0;
+                for (int y = 0; y < 8; ++y)
+                    for (int x = 0; x < 8; ++x)
+                        sum += input[8 * y + x] * std::cos((2 * x + 1) * u * M_PI / 16) *
+                               std::cos((2 * y + 1) * v * M_PI / 16);
+                const double cu = u == 0 ? M_SQRT1_2 : 1, cv = v == 0 ? M_SQRT1_2 : 1;
+                const double expected = 8 * 0.25 * cu * cv * sum;
+                const int i = 8 * v + u;
+                worstMatrix = std::max(worstMatrix, static_cast<int>(std::ceil(std::fabs(matrix[i] - expected) - 0.5)));
+                worstGeneric = std::max(worstGeneric, static_cast<int>(std::ceil(std::fabs(generic[i] - expected) - 0.5)));
+                worstBetween = std::max(worstBetween, std::abs(matrix[i] - generic[i]));
+            }
+    }
+    EXPECT_LE(worstMatrix, 1);
+    // The factored form rounds A and B to whole units in the first pass, where the other outputs carry
+    // three more bits; that costs up to about five units of the 8x scale (under one unit after the
+    // smallest quantizer divisor of 8).
+    EXPECT_LE(worstGeneric, 6);
+    EXPECT_LE(worstBetween, 6);
+}
+
+struct PictureCase {
+    const char* name;
+    int width;
+    int height;
+    int channels;
+    double minimumPsnr; // dB
+    double margin;      // dB below libjpeg-turbo's own encoding
+};
+
+class JpegWriterBaselinePictures : public ::testing::TestWithParam<PictureCase> {};
+
+TEST_P(JpegWriterBaselinePictures, DecodesWithLibjpegAboveThirtyFiveDecibelsWithEitherKernel)
+{
+    const PictureCase c = GetParam();
+    auto pixels = MakePicture(c.width, c.height, c.channels);
+    const Decoded yardstick = decodeWithLibjpeg(encodeWithLibjpeg(pixels, c.width, c.height, c.channels), false);
+    ASSERT_EQ("", yardstick.error);
+    const double reference = psnr(pixels, yardstick, c.channels);
+    for (const JpgWriterKernels* kernels : {&kJpgMatrixKernels, &kJpgGenericKernels, &kMatrixBufferedOnly}) {
+        const std::vector<uint8_t> stream = EncodeBaseline(pixels, c.width, c.height, c.channels, kernels);
+        const Decoded decoded = decodeWithLibjpeg(stream, false);
+        ASSERT_EQ("", decoded.error);
+        ASSERT_EQ(c.width, decoded.width);
+        ASSERT_EQ(c.height, decoded.height);
+        ASSERT_EQ(c.channels, decoded.components);
+        const double quality = psnr(pixels, decoded, c.channels);
+        EXPECT_GE(quality, c.minimumPsnr);
+        EXPECT_GE(quality, reference - c.margin) << "libjpeg-turbo reaches " << reference;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, JpegWriterBaselinePictures,
+    // Where the frame is not a whole number of MCUs, the writer fills the MCU with zero samples (libjpeg
+    // replicates the edge), which costs up to about 2 dB on small pictures; a single pixel in a
+    // zero-filled MCU keeps only about 34 dB.
+    ::testing::Values(PictureCase{"Preview156x104", 156, 104, 3, 35, 1}, PictureCase{"Thumbnail160x120", 160, 120, 3, 35, 1},
+                      PictureCase{"Colour64x48", 64, 48, 3, 35, 1}, PictureCase{"Colour17x9", 17, 9, 3, 35, 2.5},
+                      PictureCase{"Colour31x33", 31, 33, 3, 35, 2.5}, PictureCase{"Colour1x1", 1, 1, 3, 30, 25},
+                      PictureCase{"Grey156x104", 156, 104, 1, 35, 1}, PictureCase{"Grey160x120", 160, 120, 1, 35, 1},
+                      PictureCase{"Grey13x21", 13, 21, 1, 35, 2.5}),
+    [](const ::testing::TestParamInfo<PictureCase>& info) { return std::string(info.param.name); });
+
+TEST(JpegWriterBaseline, DirectColourKernelsAndBufferedPathGiveIdenticalStreams)
+{
+    auto pixels = MakePicture(156, 104, 3);
+    EXPECT_EQ(EncodeBaseline(pixels, 156, 104, 3, &kJpgMatrixKernels),
+              EncodeBaseline(pixels, 156, 104, 3, &kMatrixBufferedOnly));
+}
+
+TEST(JpegWriterBaseline, CallsOfWholeMcuLinesGiveTheSameStreamAsOneCall)
+{
+    auto colour = MakePicture(40, 50, 3);
+    EXPECT_EQ(EncodeBaseline(colour, 40, 50, 3), EncodeBaseline(colour, 40, 50, 3, nullptr, {16, 32, 2}));
+    auto grey = MakePicture(40, 50, 1);
+    EXPECT_EQ(EncodeBaseline(grey, 40, 50, 1), EncodeBaseline(grey, 40, 50, 1, nullptr, {8, 40, 2}));
+}
+
+TEST(JpegWriterBaseline, ThumbnailGeometryAndGrowthStep)
+{
+    auto pixels = MakePicture(160, 120, 3);
+    JpgHandle handle = nullptr;
+    ASSERT_EQ(JPG_OK, jpgWritePrologToMemory(0, &handle));
+    JpgRect rect = MakeRect(pixels, 160, 120, 3, 8);
+    ASSERT_EQ(JPG_OK, jpgWriteFromRect(handle, &rect, 120));
+    EXPECT_EQ(10u, handle->mcusPerLine);
+    EXPECT_EQ(8u, handle->mcuLines);
+    EXPECT_EQ(size_t{65536}, handle->stream.growth);
+    FinishEncoding(handle);
+
+    // A larger frame: 1000 x 1000 x 1.5 samples x 90 / 1024 = 131835 bytes, rounded up to 3 steps.
+    std::vector<uint8_t> big(1000 * 1000 * 3, 128);
+    ASSERT_EQ(JPG_OK, jpgWritePrologToMemory(0, &handle));
+    rect = MakeRect(big, 1000, 1000, 3, 8);
+    ASSERT_EQ(JPG_OK, jpgWriteFromRect(handle, &rect, 16));
+    EXPECT_EQ(size_t{3 * 65536}, handle->stream.growth);
+    FinishEncoding(handle);
+}
+
+TEST(JpegWriterBaseline, RefusesLayoutsAndLinesOutsideTheFrame)
+{
+    struct Case {
+        const char* name;
+        int channels;
+        int bits;
+        JpgStatus status;
+    };
+    const Case cases[] = {{"two channels", 2, 8, JPG_ERR_UNSUPPORTED},
+                          {"four channels", 4, 8, JPG_ERR_UNSUPPORTED},
+                          {"twelve bits", 1, 12, JPG_ERR_UNSUPPORTED}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> pixels(16 * 16 * 4 * 2);
+        JpgHandle handle = nullptr;
+        ASSERT_EQ(JPG_OK, jpgWritePrologToMemory(0, &handle));
+        JpgRect rect = MakeRect(pixels, 16, 16, c.channels, c.bits);
+        EXPECT_EQ(c.status, jpgWriteFromRect(handle, &rect, 16)) << c.name;
+        EXPECT_EQ(2u, handle->stream.staged) << c.name; // nothing but SOI
+        FinishEncoding(handle);
+    }
+
+    auto pixels = MakePicture(16, 32, 3);
+    JpgHandle handle = nullptr;
+    ASSERT_EQ(JPG_OK, jpgWritePrologToMemory(0, &handle));
+    JpgRect rect = MakeRect(pixels, 16, 32, 3, 8);
+    EXPECT_EQ(JPG_ERR_INVALID_PARAMETER, jpgWriteFromRect(handle, &rect, 0));
+    ASSERT_EQ(JPG_OK, jpgWriteFromRect(handle, &rect, 16));
+    EXPECT_EQ(JPG_ERR_INVALID_PARAMETER, jpgWriteFromRect(handle, &rect, 17)); // 16 remain
+    EXPECT_EQ(JPG_ERR_UNSUPPORTED, jpgWriteSpatialFromRect(handle, &rect, 16)); // a lossless call into SOF0
+    rect.data += 16 * 48;
+    rect.dataSize -= 16 * 48;
+    ASSERT_EQ(JPG_OK, jpgWriteFromRect(handle, &rect, 16));
+    EXPECT_EQ(JPG_ERR_FAILED, jpgWriteFromRect(handle, &rect, 16)); // after the last line
+    const Decoded decoded = decodeWithLibjpeg(FinishEncoding(handle), false);
+    EXPECT_EQ("", decoded.error);
+}

@@ -1,0 +1,228 @@
+// make_sample_raw: writes a sample camera raw file of either supported model, for trying out and testing
+// the converter.
+#include "SampleRaw.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <map>
+#include <string>
+
+namespace {
+
+const char* const kUsage = R"(Usage: make_sample_raw [options] -o FILE.tif
+
+Writes a camera raw file of the ZYL T7100C (model 1) or ZYL T7700C (model 2) as the converter reads it:
+the 156 x 104 RGB picture in IFD0, the sensor mosaic as a lossless JPEG strip in the second sub-IFD,
+and the calibration tables and camera-settings text in the private IFD. The picture is a built-in scene
+of colour patches and gradients, or a PPM file; the mosaic is a noisy sensor image behind it.
+
+File:
+  -o, --output FILE        where to write the raw file (required)
+  --model 1|2              camera model (default 1)
+  --byte-order II|MM       little-endian (II, default) or big-endian (MM)
+  --ppm FILE               take the picture from a binary PPM (P6, maxval 255), scaled to 156 x 104
+  --components 1|2         lossless frame of 2 components of half the width (default) or 1 component
+  --precision P            lossless sample precision, 9 to 16 (default 12)
+  --seed N                 seed of the noise and fixed pattern (default 1)
+
+Shot (IFD0 tags):
+  --make TEXT              Make (default "Vardo")
+  --description TEXT       ImageDescription
+  --software TEXT          Software (default "1.3.0")
+  --artist TEXT            Artist
+  --serial TEXT            tag 33405, e.g. "SN-12345"
+  --date "YYYY:MM:DD hh:mm:ss"   DateTime and DateTimeOriginal
+  --exposure N/D           ExposureTime (default 1/160)
+  --fnumber N/D            FNumber (default 56/10)
+  --iso N/D                ExposureIndex (default 100/1)
+  --bias N/D               ExposureBiasValue, signed (default 0/1)
+  --focal N/D              FocalLength (default 180/10)
+  --program N              ExposureProgram (default 2)
+  --metering N             MeteringMode (default 5)
+  --light-source N         LightSource (default 0)
+  --flash N                Flash; without it the tag is left out
+  --self-timer N           SelfTimerMode (default 0)
+  --image-number N         ImageNumber (default 1)
+  --max-aperture N/D       private tag 1016 (default 28/10)
+  --min-aperture N/D       private tag 1017 (default 220/10)
+  --custom-white R/G/B     private tag 2124, three rationals over 1 (default 512/1024/2048)
+
+Camera settings (words of the settings text):
+  --flash-mode TEXT        "Flash Mode" (default "No flash")
+  --white-balance TEXT     "White balance": Auto, Preset, Custom, Daylight, Tungsten, Fluorescent, Flash
+  --drive-mode TEXT        "Drive Mode": Single or Continuous
+  --focus-mode TEXT        "Focus Mode": Hold Once, Keep Track or Manual
+
+  -h, --help               show this text
+)";
+
+bool ParseNumber(const std::string& text, long long& value)
+{
+    char* end = nullptr;
+    value = std::strtoll(text.c_str(), &end, 10);
+    return !text.empty() && *end == '\0';
+}
+
+bool ParseRational(const std::string& text, SampleRational& value)
+{
+    const size_t slash = text.find('/');
+    long long n = 0, d = 1;
+    if (!ParseNumber(text.substr(0, slash), n) || (slash != std::string::npos && !ParseNumber(text.substr(slash + 1), d))) {
+        return false;
+    }
+    value = {static_cast<int32_t>(n), static_cast<int32_t>(d)};
+    return true;
+}
+
+bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes)
+{
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+    return static_cast<bool>(in) || in.eof();
+}
+
+// Applies one option with its value; false with a reason when the value is not understood.
+bool Apply(const std::string& name, const std::string& value, SampleRawOptions& o, std::string& error)
+{
+    SampleShot& s = o.shot;
+    std::map<std::string, std::string*> texts{
+        {"--make", &s.make},           {"--description", &s.description}, {"--software", &s.software},
+        {"--artist", &s.artist},       {"--serial", &s.serial},           {"--date", &s.dateTime},
+        {"--flash-mode", &s.flashMode}, {"--white-balance", &s.whiteBalance}, {"--drive-mode", &s.driveMode},
+        {"--focus-mode", &s.focusMode}};
+    std::map<std::string, SampleRational*> rationals{
+        {"--exposure", &s.exposureTime}, {"--fnumber", &s.fNumber},         {"--iso", &s.exposureIndex},
+        {"--bias", &s.exposureBias},     {"--focal", &s.focalLength},       {"--max-aperture", &s.maxAperture},
+        {"--min-aperture", &s.minAperture}};
+    std::map<std::string, uint16_t*> shorts{{"--program", &s.exposureProgram}, {"--metering", &s.meteringMode},
+                                             {"--light-source", &s.lightSource}, {"--self-timer", &s.selfTimerMode}};
+    long long n = 0;
+    if (auto t = texts.find(name); t != texts.end()) {
+        *t->second = value;
+    } else if (auto r = rationals.find(name); r != rationals.end()) {
+        if (!ParseRational(value, *r->second)) {
+            error = name + " needs a rational such as 1/160, not \"" + value + "\"";
+            return false;
+        }
+    } else if (auto sh = shorts.find(name); sh != shorts.end()) {
+        if (!ParseNumber(value, n) || n < 0 || n > 65535) {
+            error = name + " needs a number from 0 to 65535, not \"" + value + "\"";
+            return false;
+        }
+        *sh->second = static_cast<uint16_t>(n);
+    } else if (name == "--flash") {
+        if (!ParseNumber(value, n) || n < 0 || n > 65535) {
+            error = "--flash needs a number from 0 to 65535";
+            return false;
+        }
+        s.flash = static_cast<uint16_t>(n);
+    } else if (name == "--image-number") {
+        if (!ParseNumber(value, n) || n < 0 || n > 0xFFFFFFFFll) {
+            error = "--image-number needs a number from 0 to 4294967295";
+            return false;
+        }
+        s.imageNumber = static_cast<uint32_t>(n);
+    } else if (name == "--model") {
+        if (value != "1" && value != "2") {
+            error = "--model is 1 (ZYL T7100C) or 2 (ZYL T7700C)";
+            return false;
+        }
+        o.model = value == "1" ? 1 : 2;
+    } else if (name == "--byte-order") {
+        if (value != "II" && value != "MM") {
+            error = "--byte-order is II (little-endian) or MM (big-endian)";
+            return false;
+        }
+        o.bigEndian = value == "MM";
+    } else if (name == "--components") {
+        if (value != "1" && value != "2") {
+            error = "--components is 1 or 2";
+            return false;
+        }
+        o.components = value == "1" ? 1 : 2;
+    } else if (name == "--precision") {
+        if (!ParseNumber(value, n) || n < 11 || n > 16) {
+            error = "--precision must lie in 11..16 (the corrected samples need 11 bits or more)";
+            return false;
+        }
+        o.precision = static_cast<int>(n);
+    } else if (name == "--seed") {
+        if (!ParseNumber(value, n) || n < 0 || n > 0xFFFFFFFFll) {
+            error = "--seed needs a number from 0 to 4294967295";
+            return false;
+        }
+        o.seed = static_cast<uint32_t>(n);
+    } else if (name == "--custom-white") {
+        const size_t a = value.find('/'), b = value.find('/', a == std::string::npos ? a : a + 1);
+        long long r = 0, g = 0, bl = 0;
+        if (b == std::string::npos || !ParseNumber(value.substr(0, a), r) ||
+            !ParseNumber(value.substr(a + 1, b - a - 1), g) || !ParseNumber(value.substr(b + 1), bl)) {
+            error = "--custom-white needs three numbers such as 512/1024/2048";
+            return false;
+        }
+        s.customWhite = {{{int32_t(r), 1}, {int32_t(g), 1}, {int32_t(bl), 1}}};
+    } else if (name == "--ppm") {
+        std::vector<uint8_t> ppm;
+        if (!ReadFile(value, ppm) || ppm.empty()) {
+            error = "cannot read the PPM file " + value;
+            return false;
+        }
+        std::string reason;
+        if (!ReadPpmScene(ppm, o.scene, reason)) {
+            error = value + ": " + reason;
+            return false;
+        }
+    } else {
+        error = "unknown option " + name + " (see --help)";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    SampleRawOptions options;
+    std::string output;
+    for (int i = 1; i < argc; ++i) {
+        const std::string name = argv[i];
+        if (name == "-h" || name == "--help") {
+            std::cout << kUsage;
+            return 0;
+        }
+        if (i + 1 >= argc) {
+            std::cerr << "make_sample_raw: " << name << " needs a value (see --help)\n";
+            return 2;
+        }
+        const std::string value = argv[++i];
+        std::string error;
+        if (name == "-o" || name == "--output") {
+            output = value;
+        } else if (!Apply(name, value, options, error)) {
+            std::cerr << "make_sample_raw: " << error << "\n";
+            return 2;
+        }
+    }
+    if (output.empty()) {
+        std::cerr << "make_sample_raw: name the file to write with -o FILE.tif (see --help)\n";
+        return 2;
+    }
+    std::vector<uint8_t> file;
+    std::string error;
+    if (!MakeSampleRaw(options, file, error)) {
+        std::cerr << "make_sample_raw: " << error << "\n";
+        return 1;
+    }
+    std::ofstream out(output, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    if (!out) {
+        std::cerr << "make_sample_raw: cannot write " << output << " (check the folder exists and is writable)\n";
+        return 1;
+    }
+    return 0;
+}

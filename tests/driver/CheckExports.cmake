@@ -1,0 +1,11 @@
+# Fails unless the library's defined dynamic symbols are exactly FreeBuffer and QRFConvert.
+execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY} OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "nm failed on ${LIBRARY}")
+endif()
+string(REGEX MATCHALL "[^ \n]+\n" names "${symbols}")
+list(TRANSFORM names STRIP)
+list(SORT names)
+if(NOT names STREQUAL "FreeBuffer;QRFConvert")
+    message(FATAL_ERROR "unexpected exports: ${names}")
+endif()

@@ -1,0 +1,279 @@
+// The built qrfconvert program, run on temporary folders: exit codes, what is written, what is reported.
+#include "RunProgram.h"
+#include "SampleFiles.h"
+#include "TestFolder.h"
+
+#include <gtest/gtest.h>
+#include <csignal>
+#include <thread>
+
+namespace fs = std::filesystem;
+using namespace testfiles;
+
+namespace {
+
+bool Contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+// The line of `text` that contains `part`, or empty.
+std::string LineWith(const std::string& text, const std::string& part)
+{
+    const size_t at = text.find(part);
+    if (at == std::string::npos)
+        return {};
+    const size_t begin = text.rfind('\n', at) == std::string::npos ? 0 : text.rfind('\n', at) + 1;
+    return text.substr(begin, text.find('\n', at) - begin);
+}
+
+class Qrfconvert : public testing::Test {
+protected:
+    RunResult Run(std::vector<std::string> args, const RunSettings& settings = {})
+    {
+        args.insert(args.begin(), QRFCONVERT_PATH);
+        return RunProgram(args, dir / ("run" + std::to_string(++runs_)), settings);
+    }
+    fs::path Src(const std::string& name = {}) const { return name.empty() ? dir / "src" : dir / "src" / name; }
+    fs::path Out(const std::string& name = {}) const { return name.empty() ? dir / "out" : dir / "out" / name; }
+
+    void SetUp() override { fs::create_directories(Src()); }
+
+    // Inputs that fail whatever the library can do: a text file, and one that cannot be read. Root reads
+    // any file, so there the unreadable input is a link to nowhere.
+    void AddBadInputs()
+    {
+        WriteText(Src("notes.tif"), "shopping list, not a TIFF file\n");
+        if (PermissionBitsApply()) {
+            WriteText(Src("locked.tif"), "II*");
+            fs::permissions(Src("locked.tif"), fs::perms::none);
+        } else {
+            fs::create_symlink(dir / "vanished.tif", Src("locked.tif"));
+        }
+    }
+
+    void AddGoodInputs(int perModel = 1)
+    {
+        std::string error;
+        for (int seed = 1; seed <= perModel; ++seed)
+            for (int model : {1, 2})
+                ASSERT_TRUE(MakeSampleRaw(model, static_cast<uint32_t>(seed),
+                                          Src("m" + std::to_string(model) + "_" + std::to_string(seed) + ".tif"),
+                                          error))
+                    << error;
+    }
+
+    TestFolder dir;
+
+private:
+    int runs_ = 0;
+};
+
+} // namespace
+
+TEST_F(Qrfconvert, UsageErrorsExitWith2AndSayWhatIsWrong)
+{
+    struct Case {
+        std::vector<std::string> args;
+        const char* words;
+    };
+    for (const Case& c : {Case{{}, "SOURCE is required"}, Case{{"-j", "0", "x"}, "not in range"},
+                          Case{{"--no-such-option", "x"}, "no-such-option"},
+                          Case{{"-q", "-v", "x"}, "excludes"}}) {
+        const RunResult r = Run(c.args);
+        EXPECT_EQ(r.exitCode, 2) << c.words;
+        EXPECT_TRUE(Contains(r.err, c.words)) << r.err;
+    }
+    const RunResult help = Run({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(Contains(help.out, "--dry-run"));
+}
+
+TEST_F(Qrfconvert, FailedFilesAreListedWithTheirReasonsAndExitIs1)
+{
+    AddBadInputs();
+    std::string error;
+    const bool haveOther = MakeOtherCameraFile(Src("other.tif"), error);
+    const RunResult r = Run({"-o", Out().string(), Src().string(), (dir / "missing.tif").string()});
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_TRUE(Contains(LineWith(r.out, "notes.tif: "), "not a TIFF file")) << r.out;
+    EXPECT_TRUE(Contains(LineWith(r.out, "locked.tif: "), "cannot open the input")) << r.out;
+    EXPECT_TRUE(Contains(LineWith(r.out, "missing.tif: "), "no such file or folder")) << r.out;
+    if (haveOther) {
+        EXPECT_TRUE(Contains(LineWith(r.out, "other.tif: "), "another camera (\"ZYL T7999C\")")) << r.out;
+    }
+    EXPECT_TRUE(NamesIn(Out()).empty()); // nothing partial, nothing for a failed file
+}
+
+TEST_F(Qrfconvert, GoodFilesOfBothModelsAreConvertedBesideTheFailures)
+{
+    SKIP_WITHOUT_GOOD_SAMPLES();
+    AddGoodInputs();
+    AddBadInputs();
+    std::string error;
+    ASSERT_TRUE(MakeOtherCameraFile(Src("other.tif"), error)) << error;
+    const auto notesBefore = ReadBytes(Src("notes.tif"));
+
+    const RunResult r = Run({"-o", Out().string(), Src().string()});
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_EQ(NamesIn(Out()), (std::vector<std::string>{"m1_1.QRF", "m2_1.QRF"}));
+    for (const char* name : {"m1_1.QRF", "m2_1.QRF"}) {
+        const auto bytes = ReadBytes(Out(name));
+        ASSERT_GE(bytes.size(), 16u);
+        EXPECT_EQ(bytes[0], 'I');
+        EXPECT_EQ(bytes[1], 'I');
+    }
+    EXPECT_TRUE(Contains(r.out, "Converted 2, skipped 0, failed 3 of 5 files")) << r.out;
+    for (const char* failed : {"other.tif: ", "notes.tif: ", "locked.tif: "})
+        EXPECT_FALSE(LineWith(r.out, failed).empty()) << failed << " missing from\n" << r.out;
+    EXPECT_EQ(ReadBytes(Src("notes.tif")), notesBefore); // inputs are never changed
+}
+
+TEST_F(Qrfconvert, OneOrTwoJobsWriteByteIdenticalFiles)
+{
+    SKIP_WITHOUT_GOOD_SAMPLES();
+    AddGoodInputs(2);
+    const RunResult one = Run({"-j", "1", "-o", (dir / "one").string(), Src().string()});
+    const RunResult two = Run({"-j", "2", "-o", (dir / "two").string(), Src().string()});
+    ASSERT_EQ(one.exitCode, 0) << one.out << one.err;
+    ASSERT_EQ(two.exitCode, 0) << two.out << two.err;
+    const auto names = NamesIn(dir / "one");
+    ASSERT_EQ(names.size(), 4u);
+    EXPECT_EQ(NamesIn(dir / "two"), names);
+    for (const std::string& name : names)
+        EXPECT_EQ(ReadBytes(dir / "one" / name), ReadBytes(dir / "two" / name)) << name;
+}
+
+TEST_F(Qrfconvert, ExistingOutputIsKeptWithoutForce)
+{
+    // Works whatever the library does: the skip is decided before the input is read.
+    WriteText(Src("a.tif"), "input");
+    fs::create_directories(Out());
+    WriteText(Out("a.QRF"), "earlier output");
+    const RunResult r = Run({"-o", Out().string(), Src().string()});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_TRUE(Contains(r.out, "skipped 1")) << r.out;
+    EXPECT_EQ(ReadText(Out("a.QRF")), "earlier output");
+}
+
+TEST_F(Qrfconvert, ForceReplacesAnExistingOutputWithTheConversion)
+{
+    SKIP_WITHOUT_GOOD_SAMPLES();
+    AddGoodInputs();
+    ASSERT_EQ(Run({"-o", (dir / "fresh").string(), Src().string()}).exitCode, 0);
+    fs::create_directories(Out());
+    WriteText(Out("m1_1.QRF"), "earlier output");
+    const RunResult r = Run({"-f", "-o", Out().string(), Src().string()});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(ReadBytes(Out("m1_1.QRF")), ReadBytes(dir / "fresh" / "m1_1.QRF"));
+    EXPECT_EQ(NamesIn(Out()), NamesIn(dir / "fresh")); // no temporary file left beside it
+}
+
+TEST_F(Qrfconvert, DryRunListsWhereEachFileWouldGoAndWritesNothing)
+{
+    WriteText(Src("a.tif"), "x");
+    WriteText(Src("b.TIF"), "x");
+    fs::create_directories(Src("sub"));
+    WriteText(Src("sub/a.tif"), "x");
+    const RunResult r = Run({"-n", "-r", "-o", Out().string(), Src().string()});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_FALSE(fs::exists(Out())); // not even the folder
+    // Subfolders are mirrored, so the two a.tif do not meet in one output.
+    EXPECT_TRUE(Contains(r.out, Src("a.tif").string() + " -> " + Out("a.QRF").string())) << r.out;
+    EXPECT_TRUE(Contains(r.out, Src("sub/a.tif").string() + " -> " + Out("sub/a.QRF").string())) << r.out;
+    EXPECT_TRUE(Contains(r.out, Src("b.TIF").string() + " -> " + Out("b.QRF").string())) << r.out;
+    EXPECT_TRUE(Contains(r.out, "3 to convert")) << r.out;
+}
+
+TEST_F(Qrfconvert, TwoInputsWithOneOutputNameNeverOverwriteEachOther)
+{
+    WriteText(Src("a.tif"), "x");
+    fs::create_directories(dir / "other");
+    WriteText(dir / "other" / "a.tif", "x");
+    const RunResult r = Run({"-n", "-o", Out().string(), Src().string(), (dir / "other" / "a.tif").string()});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(Contains(LineWith(r.out, "would fail"), "would also be written by " + Src("a.tif").string()))
+        << r.out;
+}
+
+TEST_F(Qrfconvert, JsonReportListsEveryFileWithItsOutcome)
+{
+    AddBadInputs();
+    WriteText(Src("done.tif"), "x");
+    fs::create_directories(Out());
+    WriteText(Out("done.QRF"), "kept");
+    const RunResult r = Run({"--json", "-o", Out().string(), Src().string()});
+    EXPECT_EQ(r.exitCode, 1);
+    ASSERT_FALSE(r.out.empty());
+    EXPECT_EQ(r.out.front(), '{'); // standard output holds the report alone
+    EXPECT_EQ(r.out.substr(r.out.size() - 2), "}\n");
+    EXPECT_TRUE(Contains(LineWith(r.out, "done.tif\""), "\"outcome\": \"skipped\"")) << r.out;
+    EXPECT_TRUE(Contains(LineWith(r.out, "notes.tif\""), "\"outcome\": \"not_supported\", \"code\": 2"));
+    EXPECT_TRUE(Contains(LineWith(r.out, "locked.tif\""), "\"outcome\": \"cannot_read_input\""));
+    EXPECT_TRUE(Contains(r.out, "\"total\": 3, \"converted\": 0, \"skipped\": 1, \"failed\": 2")) << r.out;
+    EXPECT_TRUE(Contains(r.err, "Failed:")) << r.err; // the words went to standard error
+}
+
+TEST_F(Qrfconvert, OutputFolderThatCannotBeMadeFailsEveryFileWithTheReason)
+{
+    WriteText(Src("a.tif"), "x");
+    WriteText(Src("b.tif"), "x");
+    WriteText(dir / "blocker", "a file where the output folder should be");
+    const RunResult r = Run({"-o", (dir / "blocker" / "out").string(), Src().string()});
+    EXPECT_EQ(r.exitCode, 1);
+    for (const char* name : {"a.tif: ", "b.tif: "})
+        EXPECT_TRUE(Contains(LineWith(r.out, name), "cannot create the output folder")) << r.out;
+}
+
+TEST_F(Qrfconvert, ReadOnlyOutputFolderFailsCleanlyWithoutPartialFiles)
+{
+    if (!PermissionBitsApply())
+        GTEST_SKIP() << "running as root, which writes into read-only folders; "
+                        "FullDiskLeavesNoPartialOutput covers the failed write instead";
+    SKIP_WITHOUT_GOOD_SAMPLES();
+    AddGoodInputs();
+    fs::create_directories(Out());
+    fs::permissions(Out(), fs::perms::owner_read | fs::perms::owner_exec);
+    const RunResult r = Run({"-o", Out().string(), Src().string()});
+    fs::permissions(Out(), fs::perms::owner_all);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(Contains(LineWith(r.out, "m1_1.tif: "), "cannot create the output")) << r.out;
+    EXPECT_TRUE(NamesIn(Out()).empty());
+}
+
+TEST_F(Qrfconvert, FullDiskLeavesNoPartialOutput)
+{
+    SKIP_WITHOUT_GOOD_SAMPLES();
+    AddGoodInputs();
+    fs::create_directories(Out());
+    WriteText(Out("m2_1.QRF"), "earlier output");
+    // Writes past 4 KiB fail with EFBIG, as on a full disk; the inputs are only read.
+    const RunResult r = Run({"-f", "-o", Out().string(), Src().string()}, RunSettings{4096});
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_TRUE(Contains(LineWith(r.out, "m1_1.tif: "), "cannot write the output")) << r.out;
+    EXPECT_EQ(NamesIn(Out()), std::vector<std::string>{"m2_1.QRF"});
+    EXPECT_EQ(ReadText(Out("m2_1.QRF")), "earlier output"); // replaced only by a complete file
+}
+
+TEST_F(Qrfconvert, InterruptFinishesRunningFilesStartsNoMoreAndExits130)
+{
+    SKIP_WITHOUT_GOOD_SAMPLES();
+    AddGoodInputs(6);
+    const RunningProgram p = StartProgram({QRFCONVERT_PATH, "-j", "1", "--json", "-o", Out().string(),
+                                           Src().string()},
+                                          dir / "out.json", dir / "err.txt");
+    // Interrupt once the first file is done, while later ones wait.
+    for (int i = 0; i < 600 && !Contains(ReadText(dir / "err.txt"), "[1/12]"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ::kill(p.pid, SIGINT);
+    const RunResult r = WaitProgram(p);
+    EXPECT_EQ(r.exitCode, 130) << r.err;
+    EXPECT_TRUE(Contains(r.out, "\"interrupted\": true")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "\"outcome\": \"not_started\"")) << r.out;
+    // Every file present is complete: the same bytes a full run writes, and no temporary file.
+    ASSERT_EQ(Run({"-o", (dir / "full").string(), Src().string()}).exitCode, 0);
+    const auto names = NamesIn(Out());
+    EXPECT_LT(names.size(), 12u);
+    for (const std::string& name : names)
+        EXPECT_EQ(ReadBytes(Out(name)), ReadBytes(dir / "full" / name)) << name;
+}

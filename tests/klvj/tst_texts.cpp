@@ -1,0 +1,208 @@
+// Texts and files behind the windows: the string table as the program shows it, hint halves, the
+// progress caption, path shortening, the settings file's place and the INI file itself.
+#include "IniFile.h"
+#include "KlvjFixture.h"
+#include "Settings.h"
+#include "ShortenPath.h"
+#include "StringTable.h"
+#include "cvrtUnit.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QtTest>
+
+using namespace klvj;
+
+class TestTexts : public QObject {
+    Q_OBJECT
+private slots:
+    void StringTableKeepsTextsByteForByte_data();
+    void StringTableKeepsTextsByteForByte();
+    void UnknownStringIdGivesEmptyText();
+    void HintSplitsAtTheBarOrIsUsedWhole_data();
+    void HintSplitsAtTheBarOrIsUsedWhole();
+    void ProgressCaptionHasTwoSpacesBeforeTheCount();
+    void ShortenPathKeepsRootAndFileName_data();
+    void ShortenPathKeepsRootAndFileName();
+    void ExtensionReplacedOnlyInTheFileName_data();
+    void ExtensionReplacedOnlyInTheFileName();
+    void SettingsGoToConfigFolderWhenProgramFolderIsReadOnly();
+    void IniValuesComeBackExactly_data();
+    void IniValuesComeBackExactly();
+    void IniWriteKeepsOtherSectionsAndKeys();
+    void IniReadsWindowsFileCaseInsensitively();
+    void IniMissingFileGivesDefault();
+};
+
+void TestTexts::StringTableKeepsTextsByteForByte_data()
+{
+    // The UTF-8 bytes, written out so that a change of the source file's encoding cannot hide here.
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QByteArray>("utf8");
+    QTest::newRow("4 progress caption, trailing space")
+        << 4 << QByteArray("\xe5\xa4\x89\xe6\x8f\x9b\xe4\xb8\xad...  \xe6\xae\x8b\xe3\x82\x8a: ");
+    QTest::newRow("3 warning caption") << 3 << QByteArray("\xe8\xad\xa6\xe5\x91\x8a");
+    QTest::newRow("52 abort") << 52 << QByteArray("\xe4\xb8\xad\xe6\xad\xa2");
+    QTest::newRow("101 menu File with accelerator")
+        << 101 << QByteArray("\xe3\x83\x95\xe3\x82\xa1\xe3\x82\xa4\xe3\x83\xab(&F)");
+    QTest::newRow("50 OK") << 50 << QByteArray("OK");
+}
+
+void TestTexts::StringTableKeepsTextsByteForByte()
+{
+    QFETCH(int, id);
+    QFETCH(QByteArray, utf8);
+    QCOMPARE(LoadStr(id).toUtf8(), utf8);
+}
+
+void TestTexts::UnknownStringIdGivesEmptyText()
+{
+    QVERIFY(LoadStr(0).isEmpty());
+    QVERIFY(LoadStr(103).isEmpty());
+}
+
+void TestTexts::HintSplitsAtTheBarOrIsUsedWhole_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QString>("shortPart");
+    QTest::addColumn<QString>("longPart");
+    QTest::newRow("200 convert button") << 200 << QStringLiteral("変換")
+                                        << QStringLiteral("選択されているフォルダ内のRAW画像を変換します");
+    QTest::newRow("210 folder buttons") << 210 << QStringLiteral("選択")
+                                        << QStringLiteral("フォルダの選択画面を表示します");
+    QTest::newRow("16 no bar") << 16 << LoadStr(16) << LoadStr(16);
+}
+
+void TestTexts::HintSplitsAtTheBarOrIsUsedWhole()
+{
+    QFETCH(int, id);
+    QFETCH(QString, shortPart);
+    QFETCH(QString, longPart);
+    QCOMPARE(GetShortHint(LoadStr(id)), shortPart);
+    QCOMPARE(GetLongHint(LoadStr(id)), longPart);
+}
+
+void TestTexts::ProgressCaptionHasTwoSpacesBeforeTheCount()
+{
+    QCOMPARE(ProgressCaption(3), QStringLiteral("変換中...  残り:  3"));
+    QCOMPARE(ProgressCaption(12), QStringLiteral("変換中...  残り:  12"));
+}
+
+void TestTexts::ShortenPathKeepsRootAndFileName_data()
+{
+    // The width given is that of the expected text itself, so each row says which cut must fit first.
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("fitsAs");
+    QTest::addColumn<QString>("expected");
+    const QString path = QStringLiteral("/home/taro/写真/2005/raw/IMG_0001.tif");
+    QTest::newRow("fits unchanged") << path << path << path;
+    QTest::newRow("first folder cut") << path << QStringLiteral("/.../taro/写真/2005/raw/IMG_0001.tif")
+                                      << QStringLiteral("/.../taro/写真/2005/raw/IMG_0001.tif");
+    QTest::newRow("three folders cut") << path << QStringLiteral("/.../2005/raw/IMG_0001.tif")
+                                       << QStringLiteral("/.../2005/raw/IMG_0001.tif");
+    QTest::newRow("one pixel short of a cut") << path << QStringLiteral("/.../2005/raw/IMG_0001.tiX")
+                                              << QStringLiteral("/.../raw/IMG_0001.tif");
+    QTest::newRow("nothing fits: root and name stay") << path << QStringLiteral("I")
+                                                      << QStringLiteral("/.../IMG_0001.tif");
+    QTest::newRow("drive root kept") << QStringLiteral("C:\\Photos\\2005\\raw\\IMG_0001.tif")
+                                     << QStringLiteral("C:\\...\\raw\\IMG_0001.tif")
+                                     << QStringLiteral("C:\\...\\raw\\IMG_0001.tif");
+    QTest::newRow("share root kept") << QStringLiteral("\\\\server\\share\\photos\\raw\\IMG.tif")
+                                     << QStringLiteral("\\\\server\\share\\...\\raw\\IMG.tif")
+                                     << QStringLiteral("\\\\server\\share\\...\\raw\\IMG.tif");
+    QTest::newRow("no folder to take out") << QStringLiteral("/IMG_0001_with_a_long_name.tif") << QStringLiteral("I")
+                                           << QStringLiteral("/IMG_0001_with_a_long_name.tif");
+}
+
+void TestTexts::ShortenPathKeepsRootAndFileName()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, fitsAs);
+    QFETCH(QString, expected);
+    const QFontMetrics metrics(QFont(QStringLiteral("IPAPGothic"), 12));
+    int width = metrics.horizontalAdvance(fitsAs);
+    if (fitsAs.endsWith(u'X')) // one pixel less than the text without the X and with the real last letter
+        width = metrics.horizontalAdvance(fitsAs.chopped(1) + u'f') - 1;
+    QCOMPARE(ShortenPath(path, metrics, width), expected);
+}
+
+void TestTexts::ExtensionReplacedOnlyInTheFileName_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("extension") << "/opt/klv/klvj.exe" << "/opt/klv/klvj.INI";
+    QTest::newRow("no extension") << "/opt/klv/klvj" << "/opt/klv/klvj.INI";
+    QTest::newRow("dot in a folder only") << "/opt/klv.d/klvj" << "/opt/klv.d/klvj.INI";
+    QTest::newRow("two dots: the last goes") << "C:\\KLV\\klvj.1.exe" << "C:\\KLV\\klvj.1.INI";
+}
+
+void TestTexts::ExtensionReplacedOnlyInTheFileName()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, expected);
+    QCOMPARE(ChangeFileExt(path, QStringLiteral(".INI")), expected);
+}
+
+void TestTexts::SettingsGoToConfigFolderWhenProgramFolderIsReadOnly()
+{
+    QCOMPARE(SettingsFilePathFor("/usr/bin/klvj", true, "/home/taro/.config"), QStringLiteral("/usr/bin/klvj.INI"));
+    QCOMPARE(SettingsFilePathFor("/usr/bin/klvj", false, "/home/taro/.config"),
+             QStringLiteral("/home/taro/.config/KLV.INI"));
+}
+
+void TestTexts::IniValuesComeBackExactly_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::newRow("plain") << "/home/taro/raw";
+    QTest::newRow("comma") << "/home/taro/a, b";
+    QTest::newRow("quotes and semicolon") << "/home/\"taro\";x";
+    QTest::newRow("backslashes") << "C:\\Photos\\raw";
+    QTest::newRow("Japanese") << "/home/太郎/写真";
+    QTest::newRow("empty") << "";
+}
+
+void TestTexts::IniValuesComeBackExactly()
+{
+    QFETCH(QString, value);
+    QTemporaryDir dir;
+    const IniFile ini(dir.filePath("klvj.INI"));
+    QVERIFY(ini.WriteString("Source", "Directory", value));
+    QCOMPARE(ini.ReadString("Source", "Directory", "default"), value);
+}
+
+void TestTexts::IniWriteKeepsOtherSectionsAndKeys()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("klvj.INI");
+    QVERIFY(test::WriteFile(path, "[Source]\nDirectory=/old\nOther=1\n\n[Window]\nLeft=10\n"));
+    const IniFile ini(path);
+    QVERIFY(ini.WriteString("Source", "Directory", "/new"));
+    QVERIFY(ini.WriteString("Destination", "Directory", "/dest"));
+    QVERIFY(ini.WriteString("Window", "Top", "20"));
+    QCOMPARE(test::ReadFile(path), QByteArray("[Source]\nDirectory=/new\nOther=1\n\n[Window]\nLeft=10\nTop=20\n"
+                                              "[Destination]\nDirectory=/dest\n"));
+}
+
+void TestTexts::IniReadsWindowsFileCaseInsensitively()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("KLVJ.INI");
+    QVERIFY(test::WriteFile(path, "[source]\r\n directory = D:\\RAW \r\n[DESTINATION]\r\nDIRECTORY=E:\\QRF\r\n"));
+    const Settings settings(path);
+    const FolderSettings folders = settings.Load();
+    QCOMPARE(folders.source, QStringLiteral("D:\\RAW"));
+    QCOMPARE(folders.destination, QStringLiteral("E:\\QRF"));
+}
+
+void TestTexts::IniMissingFileGivesDefault()
+{
+    QTemporaryDir dir;
+    const IniFile ini(dir.filePath("absent.INI"));
+    QCOMPARE(ini.ReadString("Source", "Directory", "fallback"), QStringLiteral("fallback"));
+    // A file that cannot be written (its folder is missing) is reported to the caller only.
+    const IniFile unwritable(dir.filePath("no/such/folder/x.INI"));
+    QVERIFY(!unwritable.WriteString("Source", "Directory", "/x"));
+}
+
+QTEST_MAIN(TestTexts)
+#include "tst_texts.moc"

@@ -77,8 +77,10 @@ JpgStatus jpgReadRestart(JpgBitSource& source, bool& restartFound, bool& eoiSeen
             eoiSeen = true;
             return JPG_OK;
         }
-        if (value == 0xFFFF && source.endState == kJpgSourceOpen) {
-            // A fill byte before the marker (T.81 B.1.1.2); real bytes only, so the loop ends with them.
+        // Padding is appended behind every byte of the stream, so while a byte of the stream is still held
+        // the buffer holds bits / 8 - paddedBytes of them, from the top.
+        if (value == 0xFFFF && source.bits / 8 > source.paddedBytes) {
+            // A fill byte before the marker (T.81 B.1.1.2); bytes of the stream only, so the loop ends.
             source.acc <<= 8;
             source.bits -= 8;
             continue;

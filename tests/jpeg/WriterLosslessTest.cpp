@@ -218,3 +218,24 @@ TEST(JpegWriterLossless, RefusesARectTooSmallForTheLines)
     EXPECT_EQ(JPG_ERR_INVALID_PARAMETER, jpgWriteSpatialFromRect(handle, &rect, 3));
     FinishEncoding(handle);
 }
+
+TEST(JpegWriterLossless, CodecReaderRestoresTheWriterSamples)
+{
+    for (int bits : {8, 12, 16})
+        for (int nf : {1, 3}) {
+            const int width = 29, height = 11;
+            const std::vector<uint32_t> values = randomSamples(static_cast<size_t>(width * height * nf), bits, 99);
+            auto bytes = packSamples(values, bits);
+            const std::vector<uint8_t> stream = EncodeLossless(bytes, width, height, nf, bits);
+            JpgHandle reader = nullptr;
+            ASSERT_EQ(JPG_OK, jpgReadPrologFromMemory(stream.data(), static_cast<int32_t>(stream.size()), 0, &reader));
+            uint32_t process = 0;
+            EXPECT_EQ(JPG_OK, jpgReadGetProcess(reader, &process));
+            EXPECT_EQ(JPG_PROCESS_LOSSLESS, process);
+            std::vector<uint8_t> decoded(bytes.size());
+            JpgRect rect = MakeRect(decoded, width, height, nf, bits);
+            EXPECT_EQ(JPG_OK, jpgReadSpatialToRect(reader, &rect, height));
+            EXPECT_EQ(JPG_OK, jpgReadEpilog(reader));
+            EXPECT_EQ(bytes, decoded) << bits << " bits, " << nf << " components";
+        }
+}

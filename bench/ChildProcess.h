@@ -1,0 +1,24 @@
+// Runs a program as a child process and reports its wall time and peak resident memory, which is how
+// the comparison measures qrfconvert's memory and its scaling over worker counts.
+#ifndef KLV_BENCH_CHILDPROCESS_H
+#define KLV_BENCH_CHILDPROCESS_H
+
+#include <string>
+#include <vector>
+
+namespace klvbench {
+
+struct ChildResult {
+    bool started = false;
+    int exitCode = -1;       // -1 when the child did not exit normally
+    double seconds = 0.0;    // wall time from fork to reaping
+    long peakKilobytes = 0;  // ru_maxrss of the child alone (wait4), in KiB
+};
+
+// Runs argv[0] with the arguments that follow; standard output and error go to /dev/null unless `quiet`
+// is false.
+ChildResult RunChild(const std::vector<std::string>& argv, bool quiet = true);
+
+} // namespace klvbench
+
+#endif

@@ -16,7 +16,7 @@ struct JpgRect {
     int32_t bitsPerPixel;  // channels x bits per sample rounded up to a multiple of 8
     int32_t channels;      // samples per pixel
     int32_t bitsPerSample; // sample precision P
-    uint8_t* data;         // first line
+    uint8_t *data;         // first line
     int32_t dataSize;      // bytes at data; 0 = not stated (the caller vouches for the lines it passes)
 };
 
@@ -52,36 +52,36 @@ inline constexpr uint32_t JPG_CPU_SSE = 2;
 inline constexpr uint32_t JPG_CPU_SSE2 = 4;
 
 struct JpgContext;
-using JpgHandle = JpgContext*;
+using JpgHandle = JpgContext *;
 
 // Codec heap: the one allocator of every block the codec owns or hands out. Blocks are not zero-filled.
-void* jpgAlloc(size_t bytes);
-void* jpgRealloc(void* block, size_t bytes); // a null block allocates
-JpgStatus jpgFree(void* block);
+void *jpgAlloc(size_t bytes);
+void *jpgRealloc(void *block, size_t bytes); // a null block allocates
+JpgStatus jpgFree(void *block);
 
 // Processor features (JPG_CPU_ bits), probed once per process; 0 on processors other than x86.
 uint32_t jpgGetCpuFeatures();
 
 // Writer. An encoding is: prolog; optionally the channel count; one or more frame-writing calls until all
 // lines are written; epilog; jpgWriteFreeBitstream once the caller has copied the stream.
-JpgStatus jpgWritePrologToMemory(uint32_t options, JpgHandle* outHandle);
+JpgStatus jpgWritePrologToMemory(uint32_t options, JpgHandle *outHandle);
 JpgStatus jpgWriteSetNumberOfChannels(JpgHandle handle, int32_t channels);
 // Lossless (SOF3, predictor 1) coding of `lines` further lines of rect.
-JpgStatus jpgWriteSpatialFromRect(JpgHandle handle, const JpgRect* rect, int32_t lines);
+JpgStatus jpgWriteSpatialFromRect(JpgHandle handle, const JpgRect *rect, int32_t lines);
 // Baseline (SOF0, quality 90, 4:2:0 for colour) coding of `lines` further lines of rect: 8-bit samples,
 // one grey channel or three channels in the order blue, green, red.
-JpgStatus jpgWriteFromRect(JpgHandle handle, const JpgRect* rect, int32_t lines);
+JpgStatus jpgWriteFromRect(JpgHandle handle, const JpgRect *rect, int32_t lines);
 // Ends the encoding, hands out the stream (also after a failure) and releases the context.
-JpgStatus jpgWriteEpilogToMemory(JpgHandle handle, uint8_t** outBuffer, uint32_t* outSize);
-JpgStatus jpgWriteFreeBitstream(uint8_t* buffer);
+JpgStatus jpgWriteEpilogToMemory(JpgHandle handle, uint8_t **outBuffer, uint32_t *outSize);
+JpgStatus jpgWriteFreeBitstream(uint8_t *buffer);
 
 // Reader. Opens a stream held in memory, reports its frame and delivers lossless lines.
-JpgStatus jpgReadPrologFromMemory(const uint8_t* data, int32_t size, uint32_t flags, JpgHandle* outHandle);
-JpgStatus jpgReadGetProcess(JpgHandle handle, uint32_t* outProcess);
-JpgStatus jpgReadGetNumberOfChannels(JpgHandle handle, int32_t* outChannels);
-JpgStatus jpgReadGetBitsPerSample(JpgHandle handle, int32_t* outBits);
-JpgStatus jpgReadGetImageSize(JpgHandle handle, int32_t* outWidth, int32_t* outHeight);
-JpgStatus jpgReadSpatialToRect(JpgHandle handle, JpgRect* rect, int32_t lines);
+JpgStatus jpgReadPrologFromMemory(const uint8_t *data, int32_t size, uint32_t flags, JpgHandle *outHandle);
+JpgStatus jpgReadGetProcess(JpgHandle handle, uint32_t *outProcess);
+JpgStatus jpgReadGetNumberOfChannels(JpgHandle handle, int32_t *outChannels);
+JpgStatus jpgReadGetBitsPerSample(JpgHandle handle, int32_t *outBits);
+JpgStatus jpgReadGetImageSize(JpgHandle handle, int32_t *outWidth, int32_t *outHeight);
+JpgStatus jpgReadSpatialToRect(JpgHandle handle, JpgRect *rect, int32_t lines);
 JpgStatus jpgReadEpilog(JpgHandle handle);
 
 #endif

@@ -9,12 +9,12 @@
 namespace {
 // Process-wide table of the installed kernels. Every prolog stores the choice for the same feature
 // word, so concurrent writers only ever store identical values.
-std::atomic<const JpgWriterKernels*> gWriterKernels{nullptr};
+std::atomic<const JpgWriterKernels *> gWriterKernels{nullptr};
 } // namespace
 
-const JpgWriterKernels* jpgInstallWriterKernels(uint32_t features)
+const JpgWriterKernels *jpgInstallWriterKernels(uint32_t features)
 {
-    const JpgWriterKernels* kernels =
+    const JpgWriterKernels *kernels =
         (features & (JPG_CPU_SSE | JPG_CPU_MMX)) != 0 ? &kJpgMatrixKernels : &kJpgGenericKernels;
     gWriterKernels.store(kernels, std::memory_order_release);
     return kernels;

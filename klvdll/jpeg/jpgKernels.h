@@ -12,11 +12,11 @@ struct JpgWriterKernels {
     void (*forwardDct)(int16_t block[64]);
     // Colour kernels (null in the generic table). Pixels are blue, green, red bytes.
     // Full resolution: count pixels to interleaved Y', Cb', Cr'.
-    void (*colourRow)(const uint8_t* bgr, int count, int16_t* ycc);
+    void (*colourRow)(const uint8_t *bgr, int count, int16_t *ycc);
     // 16 pixels to 16 Y' and the Cb', Cr' of the 8 even pixels.
-    void (*colourRowSubsampled)(const uint8_t* bgr, int16_t* y, int16_t* cb, int16_t* cr);
+    void (*colourRowSubsampled)(const uint8_t *bgr, int16_t *y, int16_t *cb, int16_t *cr);
     // 16 pixels to 16 Y'.
-    void (*lumaRow)(const uint8_t* bgr, int16_t* y);
+    void (*lumaRow)(const uint8_t *bgr, int16_t *y);
 };
 
 extern const JpgWriterKernels kJpgMatrixKernels;
@@ -24,10 +24,10 @@ extern const JpgWriterKernels kJpgGenericKernels;
 
 // Chooses the kernels for a feature word (JPG_CPU_ bits), stores them as the process-wide table and
 // returns them.
-const JpgWriterKernels* jpgInstallWriterKernels(uint32_t features);
+const JpgWriterKernels *jpgInstallWriterKernels(uint32_t features);
 
 // The generic colour routine: one pixel to Y', Cb', Cr' (T.81/JFIF conversion in 12-bit fixed point).
-inline void jpgConvertPixel(const uint8_t* bgr, int16_t* ycc)
+inline void jpgConvertPixel(const uint8_t *bgr, int16_t *ycc)
 {
     const int32_t b = bgr[0];
     const int32_t g = bgr[1];

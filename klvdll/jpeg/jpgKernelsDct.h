@@ -14,8 +14,7 @@ struct JpgButterfly {
     int32_t f1;   // s1 + s2
 };
 
-template <typename T>
-inline JpgButterfly jpgButterfly(const T* x, int stride)
+template <typename T> inline JpgButterfly jpgButterfly(const T *x, int stride)
 {
     int32_t s[4];
     JpgButterfly b{};

@@ -10,7 +10,7 @@ struct OddEven {
     int32_t out[8];
 };
 
-OddEven factoredSums(const JpgButterfly& b)
+OddEven factoredSums(const JpgButterfly &b)
 {
     OddEven r{};
     r.out[2] = 2217 * (b.e0 + b.e1) + 3135 * b.e0;
@@ -42,7 +42,7 @@ void forwardDctFactored(int16_t block[64])
     for (int row = 0; row < 8; ++row) {
         const JpgButterfly b = jpgButterfly(pass + row * 8, 1);
         const OddEven r = factoredSums(b);
-        int16_t* out = block + row * 8;
+        int16_t *out = block + row * 8;
         out[0] = jpgSaturate16((b.f0 + b.f1 + 4) >> 3);
         out[4] = jpgSaturate16((b.f0 - b.f1 + 4) >> 3);
         for (int k : kJpgRotatedOutputs)

@@ -7,50 +7,50 @@
 #include <cstring>
 #include <new>
 
-void* jpgAlloc(size_t bytes)
+void *jpgAlloc(size_t bytes)
 {
     // malloc(0) may answer null; a zero-byte request still gets a block that jpgFree accepts.
     return std::malloc(bytes == 0 ? 1 : bytes);
 }
 
-void* jpgRealloc(void* block, size_t bytes)
+void *jpgRealloc(void *block, size_t bytes)
 {
     return std::realloc(block, bytes == 0 ? 1 : bytes);
 }
 
-JpgStatus jpgFree(void* block)
+JpgStatus jpgFree(void *block)
 {
     std::free(block);
     return JPG_OK;
 }
 
-JpgContext* jpgCreateContext()
+JpgContext *jpgCreateContext()
 {
-    void* memory = jpgAlloc(sizeof(JpgContext));
+    void *memory = jpgAlloc(sizeof(JpgContext));
     if (memory == nullptr)
         return nullptr;
     // Value-initialisation empties every table slot, previous DC, code table, count and stream flag.
-    auto* context = new (memory) JpgContext{};
+    auto *context = new (memory) JpgContext{};
     context->tag = kJpgContextTag;
     context->size = sizeof(JpgContext);
     return context;
 }
 
-JpgContext* jpgValidateContext(JpgHandle handle)
+JpgContext *jpgValidateContext(JpgHandle handle)
 {
     if (handle == nullptr || handle->tag != kJpgContextTag || handle->size != sizeof(JpgContext))
         return nullptr;
     return handle;
 }
 
-JpgStatus jpgDestroyContext(JpgContext* context)
+JpgStatus jpgDestroyContext(JpgContext *context)
 {
     if (context->destroyReader != nullptr)
         context->destroyReader(context);
-    for (auto& slotClass : context->huff)
-        for (JpgHuffSlot& slot : slotClass)
+    for (auto &slotClass : context->huff)
+        for (JpgHuffSlot &slot : slotClass)
             jpgReleaseHuffSlot(&slot);
-    for (JpgComponent& component : context->comp) {
+    for (JpgComponent &component : context->comp) {
         jpgFree(component.losslessCodes);
         component.losslessCodes = nullptr;
     }
@@ -63,7 +63,7 @@ JpgStatus jpgDestroyContext(JpgContext* context)
     return jpgFree(context);
 }
 
-void jpgStreamOpenSink(JpgStream* stream)
+void jpgStreamOpenSink(JpgStream *stream)
 {
     stream->mode = (stream->mode & kJpgStreamMemory) | kJpgStreamWriting;
     stream->growth = kJpgGrowthStep;
@@ -76,7 +76,7 @@ void jpgStreamOpenSink(JpgStream* stream)
     stream->error = 0;
 }
 
-void jpgStreamOpenSource(JpgStream* stream, const uint8_t* data, size_t size)
+void jpgStreamOpenSource(JpgStream *stream, const uint8_t *data, size_t size)
 {
     stream->mode = kJpgStreamMemory | kJpgStreamReading;
     stream->base = data;
@@ -86,20 +86,20 @@ void jpgStreamOpenSource(JpgStream* stream, const uint8_t* data, size_t size)
     stream->error = 0;
 }
 
-JpgStatus jpgStreamWriteOut(JpgStream* stream, const uint8_t* bytes, size_t n)
+JpgStatus jpgStreamWriteOut(JpgStream *stream, const uint8_t *bytes, size_t n)
 {
     if (stream->error != 0)
         return JPG_ERR_WRITE;
     if (stream->capacity - stream->size < n) {
         const size_t capacity = stream->capacity + stream->growth;
-        void* grown = jpgRealloc(stream->buffer, capacity);
+        void *grown = jpgRealloc(stream->buffer, capacity);
         if (grown == nullptr) {
             jpgFree(stream->buffer);
             stream->buffer = nullptr;
             stream->error = 2;
             return JPG_ERR_WRITE;
         }
-        stream->buffer = static_cast<uint8_t*>(grown);
+        stream->buffer = static_cast<uint8_t *>(grown);
         stream->capacity = capacity;
     }
     std::memcpy(stream->buffer + stream->size, bytes, n);
@@ -107,7 +107,7 @@ JpgStatus jpgStreamWriteOut(JpgStream* stream, const uint8_t* bytes, size_t n)
     return JPG_OK;
 }
 
-JpgStatus jpgStreamFlush(JpgStream* stream)
+JpgStatus jpgStreamFlush(JpgStream *stream)
 {
     const size_t staged = stream->staged;
     stream->staged = 0;
@@ -116,7 +116,7 @@ JpgStatus jpgStreamFlush(JpgStream* stream)
     return jpgStreamWriteOut(stream, stream->staging, staged);
 }
 
-size_t jpgStreamRead(JpgStream* stream, uint8_t* destination, size_t n)
+size_t jpgStreamRead(JpgStream *stream, uint8_t *destination, size_t n)
 {
     if (stream->position >= stream->size)
         return 0;
@@ -127,7 +127,7 @@ size_t jpgStreamRead(JpgStream* stream, uint8_t* destination, size_t n)
     return count;
 }
 
-JpgStatus jpgStreamSeek(JpgStream* stream, int64_t offset, int origin, size_t* newPosition)
+JpgStatus jpgStreamSeek(JpgStream *stream, int64_t offset, int origin, size_t *newPosition)
 {
     int64_t from = 0;
     if (origin == 1)
@@ -145,7 +145,7 @@ JpgStatus jpgStreamSeek(JpgStream* stream, int64_t offset, int origin, size_t* n
     return JPG_OK;
 }
 
-void jpgStreamClose(JpgStream* stream)
+void jpgStreamClose(JpgStream *stream)
 {
     stream->staged = 0;
     stream->mode = 0;

@@ -52,14 +52,14 @@ struct JpgHuffEncoder {
 
 // Reader lookups are the reader's own; the slot only holds them and their release routine.
 struct JpgHuffDecoder;
-using JpgHuffDecoderFree = void (*)(JpgHuffDecoder*);
+using JpgHuffDecoderFree = void (*)(JpgHuffDecoder *);
 
 struct JpgHuffSlot {
-    JpgCode* codes;       // code list in code order, ended by a length-0 entry; null when empty
-    int32_t count;        // number of symbols
-    int32_t maxLength;    // longest code length
-    JpgHuffEncoder* encoder;
-    JpgHuffDecoder* decoder;
+    JpgCode *codes;    // code list in code order, ended by a length-0 entry; null when empty
+    int32_t count;     // number of symbols
+    int32_t maxLength; // longest code length
+    JpgHuffEncoder *encoder;
+    JpgHuffDecoder *decoder;
     JpgHuffDecoderFree freeDecoder;
 };
 
@@ -86,10 +86,10 @@ struct JpgComponent {
     uint32_t ta;
     uint32_t blocksPerMcu;
     int32_t previousDc;
-    const int32_t* quant;             // the component's quantization table (context-owned)
-    const JpgHuffEncoder* dcEncoder;  // context-owned
-    const JpgHuffEncoder* acEncoder;  // context-owned
-    JpgLosslessCode* losslessCodes;   // owned, kJpgLosslessEntries entries, index d + 2047
+    const int32_t *quant;            // the component's quantization table (context-owned)
+    const JpgHuffEncoder *dcEncoder; // context-owned
+    const JpgHuffEncoder *acEncoder; // context-owned
+    JpgLosslessCode *losslessCodes;  // owned, kJpgLosslessEntries entries, index d + 2047
 };
 
 // Byte stream: a sink growing one output buffer, or a source over the caller's bytes.
@@ -99,12 +99,12 @@ inline constexpr uint32_t kJpgStreamReading = 4;
 
 struct JpgStream {
     uint32_t mode;
-    uint8_t* buffer;      // sink: output buffer
-    const uint8_t* base;  // source: first byte
-    size_t size;          // sink: bytes written; source: total size
-    size_t position;      // source: read position
-    size_t capacity;      // sink
-    size_t growth;        // sink
+    uint8_t *buffer;     // sink: output buffer
+    const uint8_t *base; // source: first byte
+    size_t size;         // sink: bytes written; source: total size
+    size_t position;     // source: read position
+    size_t capacity;     // sink
+    size_t growth;       // sink
     size_t staged;
     uint32_t accumulator; // pending bits, right-aligned
     uint32_t freeBits;    // 32 = empty
@@ -156,33 +156,33 @@ struct JpgContext {
     uint32_t ah;
     uint32_t al;
     // Lossless previous line (codec heap)
-    uint8_t* previousLine;
+    uint8_t *previousLine;
     // Writer kernels chosen at the prolog
-    const struct JpgWriterKernels* kernels;
+    const struct JpgWriterKernels *kernels;
     // Reader's own state, released through the hook by the context's destruction
-    JpgReaderState* reader;
-    void (*destroyReader)(JpgContext*);
+    JpgReaderState *reader;
+    void (*destroyReader)(JpgContext *);
     JpgStream stream;
 };
 
 // Context operations.
-JpgContext* jpgCreateContext();
-JpgContext* jpgValidateContext(JpgHandle handle);
-JpgStatus jpgDestroyContext(JpgContext* context);
+JpgContext *jpgCreateContext();
+JpgContext *jpgValidateContext(JpgHandle handle);
+JpgStatus jpgDestroyContext(JpgContext *context);
 
 // Byte stream operations.
-void jpgStreamOpenSink(JpgStream* stream);
-void jpgStreamOpenSource(JpgStream* stream, const uint8_t* data, size_t size);
-JpgStatus jpgStreamWriteOut(JpgStream* stream, const uint8_t* bytes, size_t n); // n <= 4096
-JpgStatus jpgStreamFlush(JpgStream* stream);
-size_t jpgStreamRead(JpgStream* stream, uint8_t* destination, size_t n);
+void jpgStreamOpenSink(JpgStream *stream);
+void jpgStreamOpenSource(JpgStream *stream, const uint8_t *data, size_t size);
+JpgStatus jpgStreamWriteOut(JpgStream *stream, const uint8_t *bytes, size_t n); // n <= 4096
+JpgStatus jpgStreamFlush(JpgStream *stream);
+size_t jpgStreamRead(JpgStream *stream, uint8_t *destination, size_t n);
 // origin 0 = start, 1 = current, 2 = end; JPG_ERR_SEEK for a position before the start
-JpgStatus jpgStreamSeek(JpgStream* stream, int64_t offset, int origin, size_t* newPosition);
-void jpgStreamClose(JpgStream* stream);
+JpgStatus jpgStreamSeek(JpgStream *stream, int64_t offset, int origin, size_t *newPosition);
+void jpgStreamClose(JpgStream *stream);
 
 // Appends one byte to the staging buffer; a full staging buffer goes to the output buffer. A failed
 // transfer leaves the stream in its error state (every later transfer fails too).
-inline JpgStatus jpgStreamPutByte(JpgStream* stream, uint8_t byte)
+inline JpgStatus jpgStreamPutByte(JpgStream *stream, uint8_t byte)
 {
     stream->staging[stream->staged++] = byte;
     if (stream->staged == kJpgStagingSize) {
@@ -193,35 +193,35 @@ inline JpgStatus jpgStreamPutByte(JpgStream* stream, uint8_t byte)
 }
 
 // Big-endian number into bytes: the one place the codec orders multi-byte numbers.
-inline void jpgPutBigEndian(uint8_t* destination, uint32_t value, int bytes)
+inline void jpgPutBigEndian(uint8_t *destination, uint32_t value, int bytes)
 {
     for (int i = bytes - 1; i >= 0; --i) {
         destination[i] = static_cast<uint8_t>(value & 0xFF);
         value >>= 8;
     }
 }
-inline uint32_t jpgGetBigEndian16(const uint8_t* source)
+inline uint32_t jpgGetBigEndian16(const uint8_t *source)
 {
     return static_cast<uint32_t>(source[0]) << 8 | source[1];
 }
 
 // Marker segments (the writer's layout). begin: marker in 0xFFC0..0xFFFE, content length not 0.
-JpgStatus jpgBeginSegment(JpgContext* context, uint32_t marker, uint32_t contentLength);
+JpgStatus jpgBeginSegment(JpgContext *context, uint32_t marker, uint32_t contentLength);
 // Writes min(n, declared - written) bytes; JPG_SEGMENT_COMPLETE when nothing is left to write.
-JpgStatus jpgWriteSegmentContent(JpgContext* context, const uint8_t* bytes, uint32_t n, uint32_t* written);
-JpgStatus jpgWriteSegment(JpgContext* context, uint32_t marker, const uint8_t* bytes, uint32_t n);
+JpgStatus jpgWriteSegmentContent(JpgContext *context, const uint8_t *bytes, uint32_t n, uint32_t *written);
+JpgStatus jpgWriteSegment(JpgContext *context, uint32_t marker, const uint8_t *bytes, uint32_t n);
 // Closes pending entropy-coded bits, then puts the marker's two bytes.
-JpgStatus jpgPutMarker(JpgContext* context, uint32_t marker);
+JpgStatus jpgPutMarker(JpgContext *context, uint32_t marker);
 
 // Huffman tables. Checks that the counts describe a possible code (JPG_ERR_BAD_STREAM otherwise), then
 // replaces the slot's code list, releasing its previous list and derived forms.
-JpgStatus jpgBuildCodeList(JpgHuffSlot* slot, const uint8_t counts[16], const uint8_t* symbols);
+JpgStatus jpgBuildCodeList(JpgHuffSlot *slot, const uint8_t counts[16], const uint8_t *symbols);
 // Builds the writer's encoding forms of a slot whose code list is built.
-JpgStatus jpgBuildEncoder(JpgHuffSlot* slot);
-void jpgReleaseHuffSlot(JpgHuffSlot* slot);
+JpgStatus jpgBuildEncoder(JpgHuffSlot *slot);
+void jpgReleaseHuffSlot(JpgHuffSlot *slot);
 // Copies DHT data into the context's build buffer `index` and returns its byte count in DHT layout
 // (1 + 16 + symbols).
-uint32_t jpgFillDht(JpgDhtData* data, uint8_t tcth, const uint8_t counts[16], const uint8_t* symbols);
+uint32_t jpgFillDht(JpgDhtData *data, uint8_t tcth, const uint8_t counts[16], const uint8_t *symbols);
 uint32_t jpgDhtSymbolCount(const uint8_t counts[16]);
 
 // Category SSSS of a difference or coefficient and its additional bits (T.81 F.1.2.1, H.1.2.2).

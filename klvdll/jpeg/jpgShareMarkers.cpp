@@ -6,16 +6,16 @@
 
 #include <cstring>
 
-JpgStatus jpgPutMarker(JpgContext* context, uint32_t marker)
+JpgStatus jpgPutMarker(JpgContext *context, uint32_t marker)
 {
-    JpgStream* stream = &context->stream;
+    JpgStream *stream = &context->stream;
     jpgCloseBits(stream);
     jpgStreamPutByte(stream, static_cast<uint8_t>(marker >> 8));
     jpgStreamPutByte(stream, static_cast<uint8_t>(marker & 0xFF));
     return stream->error != 0 ? JPG_ERR_WRITE : JPG_OK;
 }
 
-JpgStatus jpgBeginSegment(JpgContext* context, uint32_t marker, uint32_t contentLength)
+JpgStatus jpgBeginSegment(JpgContext *context, uint32_t marker, uint32_t contentLength)
 {
     // The 2-byte length field counts itself: content beyond 65533 bytes cannot be described.
     if (marker < 0xFFC0 || marker > 0xFFFE || contentLength == 0 || contentLength > 0xFFFF - 2)
@@ -31,7 +31,7 @@ JpgStatus jpgBeginSegment(JpgContext* context, uint32_t marker, uint32_t content
     return context->stream.error != 0 ? JPG_ERR_WRITE : JPG_OK;
 }
 
-JpgStatus jpgWriteSegmentContent(JpgContext* context, const uint8_t* bytes, uint32_t n, uint32_t* written)
+JpgStatus jpgWriteSegmentContent(JpgContext *context, const uint8_t *bytes, uint32_t n, uint32_t *written)
 {
     if (written != nullptr)
         *written = 0;
@@ -51,7 +51,7 @@ JpgStatus jpgWriteSegmentContent(JpgContext* context, const uint8_t* bytes, uint
     return context->stream.error != 0 ? JPG_ERR_WRITE : JPG_OK;
 }
 
-JpgStatus jpgWriteSegment(JpgContext* context, uint32_t marker, const uint8_t* bytes, uint32_t n)
+JpgStatus jpgWriteSegment(JpgContext *context, uint32_t marker, const uint8_t *bytes, uint32_t n)
 {
     const JpgStatus status = jpgBeginSegment(context, marker, n);
     if (status != JPG_OK)
@@ -59,7 +59,7 @@ JpgStatus jpgWriteSegment(JpgContext* context, uint32_t marker, const uint8_t* b
     return jpgWriteSegmentContent(context, bytes, n, nullptr);
 }
 
-void jpgReleaseHuffSlot(JpgHuffSlot* slot)
+void jpgReleaseHuffSlot(JpgHuffSlot *slot)
 {
     jpgFree(slot->codes);
     jpgFree(slot->encoder);
@@ -76,7 +76,7 @@ uint32_t jpgDhtSymbolCount(const uint8_t counts[16])
     return total;
 }
 
-JpgStatus jpgBuildCodeList(JpgHuffSlot* slot, const uint8_t counts[16], const uint8_t* symbols)
+JpgStatus jpgBuildCodeList(JpgHuffSlot *slot, const uint8_t counts[16], const uint8_t *symbols)
 {
     if (counts == nullptr || symbols == nullptr)
         return JPG_ERR_INVALID_POINTER;
@@ -96,7 +96,7 @@ JpgStatus jpgBuildCodeList(JpgHuffSlot* slot, const uint8_t counts[16], const ui
         return JPG_ERR_BAD_STREAM;
 
     jpgReleaseHuffSlot(slot);
-    auto* codes = static_cast<JpgCode*>(jpgAlloc((total + 1) * sizeof(JpgCode)));
+    auto *codes = static_cast<JpgCode *>(jpgAlloc((total + 1) * sizeof(JpgCode)));
     if (codes == nullptr)
         return JPG_ERR_NO_MEMORY;
     // T.81 C.1 (sizes) and C.2 (codes): within a length codes count up; a longer length doubles the code.
@@ -118,15 +118,15 @@ JpgStatus jpgBuildCodeList(JpgHuffSlot* slot, const uint8_t counts[16], const ui
     return JPG_OK;
 }
 
-JpgStatus jpgBuildEncoder(JpgHuffSlot* slot)
+JpgStatus jpgBuildEncoder(JpgHuffSlot *slot)
 {
     if (slot->codes == nullptr)
         return JPG_ERR_BAD_STREAM;
-    auto* encoder = static_cast<JpgHuffEncoder*>(jpgAlloc(sizeof(JpgHuffEncoder)));
+    auto *encoder = static_cast<JpgHuffEncoder *>(jpgAlloc(sizeof(JpgHuffEncoder)));
     if (encoder == nullptr)
         return JPG_ERR_NO_MEMORY;
     std::memset(encoder, 0, sizeof(JpgHuffEncoder)); // undefined symbols have length 0
-    for (const JpgCode* c = slot->codes; c->length != 0; ++c) {
+    for (const JpgCode *c = slot->codes; c->length != 0; ++c) {
         const uint32_t size = c->symbol & 0x0F; // AC: additional bits of RS; DC forms ignore the shifted form
         encoder->code[c->symbol] = c->code;
         encoder->length[c->symbol] = static_cast<uint8_t>(c->length);
@@ -138,7 +138,7 @@ JpgStatus jpgBuildEncoder(JpgHuffSlot* slot)
     return JPG_OK;
 }
 
-uint32_t jpgFillDht(JpgDhtData* data, uint8_t tcth, const uint8_t counts[16], const uint8_t* symbols)
+uint32_t jpgFillDht(JpgDhtData *data, uint8_t tcth, const uint8_t counts[16], const uint8_t *symbols)
 {
     const uint32_t total = jpgDhtSymbolCount(counts);
     data->tcth = tcth;

@@ -16,12 +16,15 @@ constexpr uint32_t kColourLayout = 0x221111;
 // Annex K style scaling of a table entry by quality q.
 int32_t scaleEntry(int32_t entry, int32_t quality)
 {
-    const int32_t s = quality <= 0 ? 5000 : quality > 100 ? 0 : quality >= 50 ? 200 - 2 * quality : 5000 / quality;
+    const int32_t s = quality <= 0    ? 5000
+                      : quality > 100 ? 0
+                      : quality >= 50 ? 200 - 2 * quality
+                                      : 5000 / quality;
     const int32_t scaled = (s * entry + 50) / 100;
     return scaled == 0 ? 1 : (scaled >= 256 ? 255 : scaled);
 }
 
-JpgStatus writeQuantizationTables(JpgContext* context)
+JpgStatus writeQuantizationTables(JpgContext *context)
 {
     uint8_t content[2 * 65];
     for (uint32_t t = 0; t < 2; ++t) {
@@ -34,19 +37,19 @@ JpgStatus writeQuantizationTables(JpgContext* context)
     const JpgStatus status = jpgWriteSegment(context, kJpgDQT, content, sizeof content);
     // From here on the entries are the divisors of the transform's output, which is 8 x the DCT.
     for (uint32_t t = 0; t < 2; ++t)
-        for (int32_t& entry : context->quant[t])
+        for (int32_t &entry : context->quant[t])
             entry *= 8;
     return status;
 }
 
-void setGeometry(JpgContext* context)
+void setGeometry(JpgContext *context)
 {
     const uint32_t nf = context->components;
     if (nf == 1)
         context->samplingFactors = kGreyLayout;
     uint32_t hMax = 1, vMax = 1, sumHV = 0;
     for (uint32_t i = 0; i < nf; ++i) {
-        JpgComponent& c = context->comp[i];
+        JpgComponent &c = context->comp[i];
         c.sampling = (context->samplingFactors >> (8 * (nf - 1 - i))) & 0xFF;
         const uint32_t h = c.sampling >> 4, v = c.sampling & 0x0F;
         c.blocksPerMcu = h * v;
@@ -62,15 +65,16 @@ void setGeometry(JpgContext* context)
     context->mcuLines = (context->lines + context->mcuHeight - 1) / context->mcuHeight;
     // Output growth step: the frame's sample count times quality / 1024, whole 64 KiB steps, at least one.
     const uint64_t samples = uint64_t{context->samplesPerLine} * context->lines * sumHV / (hMax * vMax);
-    const uint64_t estimate = samples * static_cast<uint64_t>(context->quality < 0 ? 0 : context->quality) / 1024;
+    const uint64_t estimate =
+        samples * static_cast<uint64_t>(context->quality < 0 ? 0 : context->quality) / 1024;
     const uint64_t steps = (estimate + kJpgGrowthStep - 1) / kJpgGrowthStep;
     context->stream.growth = static_cast<size_t>((steps == 0 ? 1 : steps) * kJpgGrowthStep);
 }
 
-JpgStatus writeBaselineHeaders(JpgContext* context)
+JpgStatus writeBaselineHeaders(JpgContext *context)
 {
     for (uint32_t i = 0; i < context->components; ++i) {
-        JpgComponent& c = context->comp[i];
+        JpgComponent &c = context->comp[i];
         const uint32_t selector = i == 0 ? 0 : 1;
         c.tq = c.td = c.ta = selector;
     }
@@ -95,7 +99,7 @@ JpgStatus writeBaselineHeaders(JpgContext* context)
     if (status == JPG_OK)
         status = jpgWriteScanHeader(context);
     for (uint32_t i = 0; i < context->components; ++i) {
-        JpgComponent& c = context->comp[i];
+        JpgComponent &c = context->comp[i];
         c.quant = context->quant[c.tq];
         c.dcEncoder = context->huff[0][c.td].encoder;
         c.acEncoder = context->huff[1][c.ta].encoder;
@@ -104,7 +108,7 @@ JpgStatus writeBaselineHeaders(JpgContext* context)
     return status;
 }
 
-JpgStatus startBaselineFrame(JpgContext* context, const JpgRect* rect)
+JpgStatus startBaselineFrame(JpgContext *context, const JpgRect *rect)
 {
     if (rect->width < 1 || rect->width > 0xFFFF || rect->height < 0 || rect->height > 0xFFFF)
         return JPG_ERR_INVALID_PARAMETER;
@@ -121,20 +125,20 @@ JpgStatus startBaselineFrame(JpgContext* context, const JpgRect* rect)
 
 // One MCU line's worth of work: where the rows come from and how many of them the image supplies.
 struct McuJob {
-    const JpgWriterKernels* kernels;
-    const uint8_t* rows; // first image row of the MCU line
+    const JpgWriterKernels *kernels;
+    const uint8_t *rows; // first image row of the MCU line
     size_t stride;
-    uint32_t imageRows;  // rows of this MCU line taken from the image
-    uint32_t width;      // X
-    int16_t* buffer;     // sample buffer of one MCU, Nf x 256 values
+    uint32_t imageRows; // rows of this MCU line taken from the image
+    uint32_t width;     // X
+    int16_t *buffer;    // sample buffer of one MCU, Nf x 256 values
 };
 
 // Full colour MCU straight from 16 image rows: even rows give Y' and the chroma of the even pixels.
-void fillColourDirect(const McuJob& job, uint32_t column, int16_t blocks[6][64])
+void fillColourDirect(const McuJob &job, uint32_t column, int16_t blocks[6][64])
 {
     int16_t y[256];
     for (uint32_t r = 0; r < 16; ++r) {
-        const uint8_t* pixels = job.rows + r * job.stride + 3 * size_t{column};
+        const uint8_t *pixels = job.rows + r * job.stride + 3 * size_t{column};
         if ((r & 1) == 0)
             job.kernels->colourRowSubsampled(pixels, y + 16 * r, blocks[4] + 4 * r, blocks[5] + 4 * r);
         else
@@ -147,12 +151,12 @@ void fillColourDirect(const McuJob& job, uint32_t column, int16_t blocks[6][64])
 
 // Colour MCU through the sample buffer: converted pixels interleaved, 0 outside the image; then the
 // Y quadrants and the even-row, even-column chroma values are cut out.
-void fillColourBuffered(const McuJob& job, uint32_t column, uint32_t columns, int16_t blocks[6][64])
+void fillColourBuffered(const McuJob &job, uint32_t column, uint32_t columns, int16_t blocks[6][64])
 {
     std::memset(job.buffer, 0, 768 * sizeof(int16_t));
     for (uint32_t r = 0; r < job.imageRows; ++r) {
-        const uint8_t* pixels = job.rows + r * job.stride + 3 * size_t{column};
-        int16_t* out = job.buffer + 48 * r;
+        const uint8_t *pixels = job.rows + r * job.stride + 3 * size_t{column};
+        int16_t *out = job.buffer + 48 * r;
         if (job.kernels->colourRow != nullptr)
             job.kernels->colourRow(pixels, static_cast<int>(columns), out);
         else
@@ -165,18 +169,18 @@ void fillColourBuffered(const McuJob& job, uint32_t column, uint32_t columns, in
                 blocks[b][8 * r + c] = job.buffer[3 * (16 * (8 * (b >> 1) + r) + 8 * (b & 1) + c)];
     for (uint32_t r = 0; r < 8; ++r)
         for (uint32_t c = 0; c < 8; ++c) {
-            const int16_t* pixel = job.buffer + 3 * (16 * (2 * r) + 2 * c);
+            const int16_t *pixel = job.buffer + 3 * (16 * (2 * r) + 2 * c);
             blocks[4][8 * r + c] = pixel[1];
             blocks[5][8 * r + c] = pixel[2];
         }
 }
 
 // Grey MCU: plain bytes into the buffer (0 outside the image), minus 128 into the block.
-void fillGrey(const McuJob& job, uint32_t column, uint32_t columns, int16_t blocks[6][64])
+void fillGrey(const McuJob &job, uint32_t column, uint32_t columns, int16_t blocks[6][64])
 {
     std::memset(job.buffer, 0, 64 * sizeof(int16_t));
     for (uint32_t r = 0; r < job.imageRows; ++r) {
-        const uint8_t* pixels = job.rows + r * job.stride + column;
+        const uint8_t *pixels = job.rows + r * job.stride + column;
         for (uint32_t c = 0; c < columns; ++c)
             job.buffer[8 * r + c] = pixels[c];
     }
@@ -184,11 +188,11 @@ void fillGrey(const McuJob& job, uint32_t column, uint32_t columns, int16_t bloc
         blocks[0][i] = static_cast<int16_t>(job.buffer[i] - 128);
 }
 
-void codeMcu(JpgContext* context, int16_t blocks[6][64])
+void codeMcu(JpgContext *context, int16_t blocks[6][64])
 {
     uint32_t block = 0;
     for (uint32_t i = 0; i < context->components; ++i) {
-        JpgComponent& c = context->comp[i];
+        JpgComponent &c = context->comp[i];
         for (uint32_t b = 0; b < c.blocksPerMcu; ++b, ++block) {
             context->kernels->forwardDct(blocks[block]);
             jpgCodeBlock(&context->stream, blocks[block], c.quant, &c.previousDc, c.dcEncoder, c.acEncoder);
@@ -196,7 +200,7 @@ void codeMcu(JpgContext* context, int16_t blocks[6][64])
     }
 }
 
-JpgStatus codeMcuLine(JpgContext* context, const McuJob& job)
+JpgStatus codeMcuLine(JpgContext *context, const McuJob &job)
 {
     const bool colour = context->components == 3;
     const uint32_t mcuWidth = context->mcuWidth;
@@ -217,9 +221,9 @@ JpgStatus codeMcuLine(JpgContext* context, const McuJob& job)
 
 } // namespace
 
-JpgStatus jpgWriteFromRect(JpgHandle handle, const JpgRect* rect, int32_t lines)
+JpgStatus jpgWriteFromRect(JpgHandle handle, const JpgRect *rect, int32_t lines)
 {
-    JpgContext* context = nullptr;
+    JpgContext *context = nullptr;
     JpgStatus status = jpgCheckFrameCall(handle, rect, lines, &context);
     if (status != JPG_OK)
         return status;
@@ -228,8 +232,9 @@ JpgStatus jpgWriteFromRect(JpgHandle handle, const JpgRect* rect, int32_t lines)
             return JPG_ERR_UNSUPPORTED;
         if (rect->bitsPerSample != 8) // the baseline process codes 8-bit samples only
             return JPG_ERR_UNSUPPORTED;
-        status = jpgCheckRectCovers(rect, lines, uint64_t{static_cast<uint32_t>(rect->width < 0 ? 0 : rect->width)} *
-                                                     static_cast<uint32_t>(rect->channels));
+        status = jpgCheckRectCovers(rect, lines,
+                                    uint64_t{static_cast<uint32_t>(rect->width < 0 ? 0 : rect->width)} *
+                                        static_cast<uint32_t>(rect->channels));
         if (status == JPG_OK && rect->height != 0 && lines > rect->height)
             status = JPG_ERR_INVALID_PARAMETER;
         if (status == JPG_OK)
@@ -239,9 +244,10 @@ JpgStatus jpgWriteFromRect(JpgHandle handle, const JpgRect* rect, int32_t lines)
     } else if (context->frameMarker != kJpgSOF0) {
         return JPG_ERR_UNSUPPORTED;
     }
-    const uint32_t layout = context->components == 1 ? context->comp[0].sampling
-                                                     : context->comp[0].sampling << 16 |
-                                                           context->comp[1].sampling << 8 | context->comp[2].sampling;
+    const uint32_t layout =
+        context->components == 1
+            ? context->comp[0].sampling
+            : context->comp[0].sampling << 16 | context->comp[1].sampling << 8 | context->comp[2].sampling;
     if (layout != (context->components == 1 ? kGreyLayout : kColourLayout))
         return JPG_ERR_UNSUPPORTED; // no block-fetch routines for other layouts
     status = jpgCheckLinesLeft(context, lines);
@@ -250,10 +256,10 @@ JpgStatus jpgWriteFromRect(JpgHandle handle, const JpgRect* rect, int32_t lines)
     if (status != JPG_OK)
         return status;
 
-    auto* buffer = static_cast<int16_t*>(jpgAlloc(context->components * 256 * sizeof(int16_t)));
+    auto *buffer = static_cast<int16_t *>(jpgAlloc(context->components * 256 * sizeof(int16_t)));
     if (buffer == nullptr)
         return JPG_ERR_NO_MEMORY;
-    McuJob job{context->kernels, rect->data, static_cast<size_t>(rect->bytesPerLine), 0,
+    McuJob job{context->kernels,        rect->data, static_cast<size_t>(rect->bytesPerLine), 0,
                context->samplesPerLine, buffer};
     const uint32_t mcuHeight = context->mcuHeight;
     const uint32_t count = static_cast<uint32_t>(lines);

@@ -17,7 +17,7 @@ namespace {
 std::atomic<uint32_t> gCpuFeatures{0};
 std::atomic<bool> gCpuProbed{false};
 
-uint32_t probeCpuFeatures(bool& probed)
+uint32_t probeCpuFeatures(bool &probed)
 {
     probed = false;
 #ifdef KLV_JPEG_X86
@@ -45,7 +45,7 @@ uint32_t probeCpuFeatures(bool& probed)
 }
 
 // Defaults of a writer (quality, sampling, predictor, tables) and the SOI that opens the stream.
-JpgStatus initialiseWriter(JpgContext* context)
+JpgStatus initialiseWriter(JpgContext *context)
 {
     context->kernels = jpgInstallWriterKernels(jpgGetCpuFeatures());
     jpgStreamOpenSink(&context->stream);
@@ -87,12 +87,12 @@ uint32_t jpgGetCpuFeatures()
     return features;
 }
 
-JpgStatus jpgWritePrologToMemory(uint32_t options, JpgHandle* outHandle)
+JpgStatus jpgWritePrologToMemory(uint32_t options, JpgHandle *outHandle)
 {
     if (outHandle == nullptr)
         return JPG_ERR_INVALID_POINTER;
     *outHandle = nullptr;
-    JpgContext* context = jpgCreateContext();
+    JpgContext *context = jpgCreateContext();
     if (context == nullptr)
         return JPG_ERR_NO_MEMORY;
     context->stream.mode = kJpgStreamMemory;
@@ -108,7 +108,7 @@ JpgStatus jpgWritePrologToMemory(uint32_t options, JpgHandle* outHandle)
 
 JpgStatus jpgWriteSetNumberOfChannels(JpgHandle handle, int32_t channels)
 {
-    JpgContext* context = jpgValidateContext(handle);
+    JpgContext *context = jpgValidateContext(handle);
     if (context == nullptr)
         return JPG_ERR_INVALID_POINTER;
     if (channels < 1 || channels > 4)
@@ -120,9 +120,9 @@ JpgStatus jpgWriteSetNumberOfChannels(JpgHandle handle, int32_t channels)
 namespace {
 
 // DNL when the frame header left the line count open, then EOI after the coded data, then the flush.
-JpgStatus finishStream(JpgContext* context)
+JpgStatus finishStream(JpgContext *context)
 {
-    JpgStream* stream = &context->stream;
+    JpgStream *stream = &context->stream;
     if (stream->error != 0)
         return JPG_ERR_WRITE;
     if (context->lines == 0) {
@@ -140,9 +140,9 @@ JpgStatus finishStream(JpgContext* context)
 
 } // namespace
 
-JpgStatus jpgWriteEpilogToMemory(JpgHandle handle, uint8_t** outBuffer, uint32_t* outSize)
+JpgStatus jpgWriteEpilogToMemory(JpgHandle handle, uint8_t **outBuffer, uint32_t *outSize)
 {
-    JpgContext* context = jpgValidateContext(handle);
+    JpgContext *context = jpgValidateContext(handle);
     if (context == nullptr || outBuffer == nullptr || outSize == nullptr)
         return JPG_ERR_INVALID_POINTER;
     const JpgStatus finished = finishStream(context);
@@ -153,7 +153,7 @@ JpgStatus jpgWriteEpilogToMemory(JpgHandle handle, uint8_t** outBuffer, uint32_t
     return finished != JPG_OK ? finished : destroyed;
 }
 
-JpgStatus jpgWriteFreeBitstream(uint8_t* buffer)
+JpgStatus jpgWriteFreeBitstream(uint8_t *buffer)
 {
     if (buffer == nullptr)
         return JPG_ERR_INVALID_POINTER;

@@ -1,19 +1,19 @@
 // Header segments of the writer's frames, laid out from the context (T.81 B.2.2, B.2.3, B.2.4.2).
 #include "jpeg/jpgWCore.h"
 
-JpgStatus jpgWriteHuffmanTables(JpgContext* context, const JpgTableSpec* tables, int count)
+JpgStatus jpgWriteHuffmanTables(JpgContext *context, const JpgTableSpec *tables, int count)
 {
     uint8_t content[4 * (17 + 256)];
     uint32_t length = 0;
     for (int i = 0; i < count; ++i) {
-        const JpgTableSpec& spec = tables[i];
-        JpgHuffSlot* slot = &context->huff[spec.tcth >> 4][spec.tcth & 3];
+        const JpgTableSpec &spec = tables[i];
+        JpgHuffSlot *slot = &context->huff[spec.tcth >> 4][spec.tcth & 3];
         JpgStatus status = jpgBuildCodeList(slot, spec.counts, spec.symbols);
         if (status == JPG_OK)
             status = jpgBuildEncoder(slot);
         if (status != JPG_OK)
             return status;
-        JpgDhtData* dht = &context->dhtBuild[i];
+        JpgDhtData *dht = &context->dhtBuild[i];
         const uint32_t bytes = jpgFillDht(dht, spec.tcth, spec.counts, spec.symbols);
         content[length] = dht->tcth;
         for (int l = 0; l < 16; ++l)
@@ -25,7 +25,7 @@ JpgStatus jpgWriteHuffmanTables(JpgContext* context, const JpgTableSpec* tables,
     return jpgWriteSegment(context, kJpgDHT, content, length);
 }
 
-JpgStatus jpgWriteFrameHeader(JpgContext* context)
+JpgStatus jpgWriteFrameHeader(JpgContext *context)
 {
     uint8_t content[6 + 3 * 4];
     content[0] = static_cast<uint8_t>(context->precision);
@@ -33,7 +33,7 @@ JpgStatus jpgWriteFrameHeader(JpgContext* context)
     jpgPutBigEndian(content + 3, context->samplesPerLine, 2);
     content[5] = static_cast<uint8_t>(context->components);
     for (uint32_t i = 0; i < context->components; ++i) {
-        const JpgComponent& c = context->comp[i];
+        const JpgComponent &c = context->comp[i];
         content[6 + 3 * i] = static_cast<uint8_t>(c.ci);
         content[7 + 3 * i] = static_cast<uint8_t>(c.sampling);
         content[8 + 3 * i] = static_cast<uint8_t>(c.tq);
@@ -41,14 +41,14 @@ JpgStatus jpgWriteFrameHeader(JpgContext* context)
     return jpgWriteSegment(context, context->frameMarker, content, 6 + 3 * context->components);
 }
 
-JpgStatus jpgWriteScanHeader(JpgContext* context)
+JpgStatus jpgWriteScanHeader(JpgContext *context)
 {
     uint8_t content[4 + 2 * 4];
     const uint32_t ns = context->components;
     context->scanComponents = ns;
     content[0] = static_cast<uint8_t>(ns);
     for (uint32_t i = 0; i < ns; ++i) {
-        const JpgComponent& c = context->comp[i];
+        const JpgComponent &c = context->comp[i];
         context->scanSelector[i] = i;
         content[1 + 2 * i] = static_cast<uint8_t>(c.ci);
         content[2 + 2 * i] = static_cast<uint8_t>(c.td << 4 | c.ta);
@@ -59,9 +59,9 @@ JpgStatus jpgWriteScanHeader(JpgContext* context)
     return jpgWriteSegment(context, kJpgSOS, content, 4 + 2 * ns);
 }
 
-JpgStatus jpgCheckFrameCall(JpgHandle handle, const JpgRect* rect, int32_t lines, JpgContext** outContext)
+JpgStatus jpgCheckFrameCall(JpgHandle handle, const JpgRect *rect, int32_t lines, JpgContext **outContext)
 {
-    JpgContext* context = jpgValidateContext(handle);
+    JpgContext *context = jpgValidateContext(handle);
     if (context == nullptr || rect == nullptr || rect->data == nullptr)
         return JPG_ERR_INVALID_POINTER;
     if (lines < 1)
@@ -70,7 +70,7 @@ JpgStatus jpgCheckFrameCall(JpgHandle handle, const JpgRect* rect, int32_t lines
     return JPG_OK;
 }
 
-JpgStatus jpgCheckLinesLeft(const JpgContext* context, int32_t lines)
+JpgStatus jpgCheckLinesLeft(const JpgContext *context, int32_t lines)
 {
     const uint64_t wanted = static_cast<uint64_t>(lines);
     if (context->lines == 0) // line count given by the DNL segment, a 16-bit number
@@ -80,12 +80,13 @@ JpgStatus jpgCheckLinesLeft(const JpgContext* context, int32_t lines)
     return wanted > context->lines - context->linesWritten ? JPG_ERR_INVALID_PARAMETER : JPG_OK;
 }
 
-JpgStatus jpgCheckRectCovers(const JpgRect* rect, int32_t lines, uint64_t lineBytes)
+JpgStatus jpgCheckRectCovers(const JpgRect *rect, int32_t lines, uint64_t lineBytes)
 {
     if (rect->bytesPerLine < 0 || static_cast<uint64_t>(rect->bytesPerLine) < lineBytes)
         return JPG_ERR_INVALID_PARAMETER;
     // A stated data size must hold every line the call reads.
-    const uint64_t needed = static_cast<uint64_t>(lines - 1) * static_cast<uint64_t>(rect->bytesPerLine) + lineBytes;
+    const uint64_t needed =
+        static_cast<uint64_t>(lines - 1) * static_cast<uint64_t>(rect->bytesPerLine) + lineBytes;
     if (rect->dataSize < 0 || (rect->dataSize > 0 && static_cast<uint64_t>(rect->dataSize) < needed))
         return JPG_ERR_INVALID_PARAMETER;
     return JPG_OK;

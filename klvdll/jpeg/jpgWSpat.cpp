@@ -9,9 +9,9 @@
 namespace {
 
 // Category S and additional bits of every difference -2047..+2047 with the code of S in DC table 0.
-JpgStatus buildLosslessCodes(JpgComponent* component, const JpgHuffEncoder* encoder)
+JpgStatus buildLosslessCodes(JpgComponent *component, const JpgHuffEncoder *encoder)
 {
-    auto* codes = static_cast<JpgLosslessCode*>(jpgAlloc(kJpgLosslessEntries * sizeof(JpgLosslessCode)));
+    auto *codes = static_cast<JpgLosslessCode *>(jpgAlloc(kJpgLosslessEntries * sizeof(JpgLosslessCode)));
     if (codes == nullptr)
         return JPG_ERR_NO_MEMORY;
     for (int32_t i = 0; i < kJpgLosslessEntries; ++i) {
@@ -24,20 +24,21 @@ JpgStatus buildLosslessCodes(JpgComponent* component, const JpgHuffEncoder* enco
     return JPG_OK;
 }
 
-JpgStatus writeLosslessHeaders(JpgContext* context)
+JpgStatus writeLosslessHeaders(JpgContext *context)
 {
-    for (JpgComponent& component : context->comp) {
+    for (JpgComponent &component : context->comp) {
         component.td = 0;
         component.ta = 0;
     }
-    const JpgTableSpec table = context->precision <= 8
-                                   ? JpgTableSpec{0x00, kJpgDcLuminanceCounts.data(), kJpgDcLuminanceSymbols.data()}
-                                   : JpgTableSpec{0x00, kJpgLosslessCounts.data(), kJpgLosslessSymbols.data()};
+    const JpgTableSpec table =
+        context->precision <= 8
+            ? JpgTableSpec{0x00, kJpgDcLuminanceCounts.data(), kJpgDcLuminanceSymbols.data()}
+            : JpgTableSpec{0x00, kJpgLosslessCounts.data(), kJpgLosslessSymbols.data()};
     JpgStatus status = jpgWriteHuffmanTables(context, &table, 1);
     if (status != JPG_OK)
         return status;
     for (uint32_t i = 0; i < context->components; ++i) {
-        JpgComponent& component = context->comp[i];
+        JpgComponent &component = context->comp[i];
         component.ci = i;
         component.sampling = 0x11;
         component.tq = 0;
@@ -55,15 +56,15 @@ JpgStatus writeLosslessHeaders(JpgContext* context)
 // What a line routine needs: the bit stream, the component count, each component's code table and the
 // Huffman code of every category for differences beyond the tables.
 struct LineCoder {
-    JpgStream* stream;
+    JpgStream *stream;
     uint32_t components;
     uint32_t width;
-    const JpgLosslessCode* codes[4];
-    const JpgHuffEncoder* encoder;
+    const JpgLosslessCode *codes[4];
+    const JpgHuffEncoder *encoder;
     int32_t firstPrediction; // 2^(P-1)
 };
 
-inline void emitDifference(const LineCoder& coder, uint32_t component, int32_t difference)
+inline void emitDifference(const LineCoder &coder, uint32_t component, int32_t difference)
 {
     // Reduce modulo 2^16 into -32767..+32768 (T.81 H.1.2.1).
     const int32_t d = ((difference + 32767) & 0xFFFF) - 32767;
@@ -84,8 +85,7 @@ inline void emitDifference(const LineCoder& coder, uint32_t component, int32_t d
                   coder.encoder->length[size] + size);
 }
 
-template <typename T>
-inline int32_t sampleAt(const uint8_t* line, uint32_t index)
+template <typename T> inline int32_t sampleAt(const uint8_t *line, uint32_t index)
 {
     T value;
     std::memcpy(&value, line + index * sizeof(T), sizeof(T)); // host order, any alignment
@@ -93,8 +93,7 @@ inline int32_t sampleAt(const uint8_t* line, uint32_t index)
 }
 
 // Px of predictors 1..7 (T.81 Table H.1); arithmetic shifts of signed values.
-template <int Predictor>
-inline int32_t predict(int32_t ra, int32_t rb, int32_t rc)
+template <int Predictor> inline int32_t predict(int32_t ra, int32_t rb, int32_t rc)
 {
     if constexpr (Predictor == 1)
         return ra;
@@ -113,8 +112,7 @@ inline int32_t predict(int32_t ra, int32_t rb, int32_t rc)
 }
 
 // First line of the scan or of a restart interval: 2^(P-1) for the first pixel, then Ra.
-template <typename T>
-void codeFirstLine(const LineCoder& coder, const uint8_t* line)
+template <typename T> void codeFirstLine(const LineCoder &coder, const uint8_t *line)
 {
     const uint32_t nf = coder.components;
     for (uint32_t c = 0; c < nf; ++c)
@@ -126,7 +124,7 @@ void codeFirstLine(const LineCoder& coder, const uint8_t* line)
 
 // Following line: Rb for the first pixel, then the predictor.
 template <typename T, int Predictor>
-void codeLine(const LineCoder& coder, const uint8_t* line, const uint8_t* above)
+void codeLine(const LineCoder &coder, const uint8_t *line, const uint8_t *above)
 {
     const uint32_t nf = coder.components;
     for (uint32_t c = 0; c < nf; ++c)
@@ -142,14 +140,14 @@ void codeLine(const LineCoder& coder, const uint8_t* line, const uint8_t* above)
     }
 }
 
-using FirstLineRoutine = void (*)(const LineCoder&, const uint8_t*);
-using LineRoutine = void (*)(const LineCoder&, const uint8_t*, const uint8_t*);
+using FirstLineRoutine = void (*)(const LineCoder &, const uint8_t *);
+using LineRoutine = void (*)(const LineCoder &, const uint8_t *, const uint8_t *);
 
 template <typename T>
 constexpr LineRoutine kLineRoutines[7] = {codeLine<T, 1>, codeLine<T, 2>, codeLine<T, 3>, codeLine<T, 4>,
                                           codeLine<T, 5>, codeLine<T, 6>, codeLine<T, 7>};
 
-JpgStatus startLosslessFrame(JpgContext* context, const JpgRect* rect)
+JpgStatus startLosslessFrame(JpgContext *context, const JpgRect *rect)
 {
     // Frame limits of T.81 B.2.2 for a lossless frame; the line count may be 0 (given by DNL).
     if (rect->width < 1 || rect->width > 0xFFFF || rect->height < 0 || rect->height > 0xFFFF ||
@@ -169,15 +167,15 @@ JpgStatus startLosslessFrame(JpgContext* context, const JpgRect* rect)
         return status;
     const size_t lineBytes = static_cast<size_t>(context->samplesPerLine) * context->components *
                              (context->precision <= 8 ? 1 : 2);
-    context->previousLine = static_cast<uint8_t*>(jpgAlloc(lineBytes));
+    context->previousLine = static_cast<uint8_t *>(jpgAlloc(lineBytes));
     return context->previousLine == nullptr ? JPG_ERR_NO_MEMORY : JPG_OK;
 }
 
 } // namespace
 
-JpgStatus jpgWriteSpatialFromRect(JpgHandle handle, const JpgRect* rect, int32_t lines)
+JpgStatus jpgWriteSpatialFromRect(JpgHandle handle, const JpgRect *rect, int32_t lines)
 {
-    JpgContext* context = nullptr;
+    JpgContext *context = nullptr;
     JpgStatus status = jpgCheckFrameCall(handle, rect, lines, &context);
     if (status != JPG_OK)
         return status;
@@ -214,11 +212,12 @@ JpgStatus jpgWriteSpatialFromRect(JpgHandle handle, const JpgRect* rect, int32_t
     coder.encoder = context->huff[0][0].encoder;
     coder.firstPrediction = 1 << (context->precision - 1);
     const FirstLineRoutine firstLine = sampleBytes == 1 ? codeFirstLine<uint8_t> : codeFirstLine<uint16_t>;
-    const LineRoutine line = (sampleBytes == 1 ? kLineRoutines<uint8_t> : kLineRoutines<uint16_t>)[context->ss - 1];
+    const LineRoutine line =
+        (sampleBytes == 1 ? kLineRoutines<uint8_t> : kLineRoutines<uint16_t>)[context->ss - 1];
 
     const size_t stride = static_cast<size_t>(rect->bytesPerLine);
-    const uint8_t* above = context->previousLine;
-    const uint8_t* current = rect->data;
+    const uint8_t *above = context->previousLine;
+    const uint8_t *current = rect->data;
     for (int32_t y = 0; y < lines; ++y, current += stride) {
         if ((context->flags & kJpgFlagFirstLine) != 0) {
             context->flags &= ~kJpgFlagFirstLine;

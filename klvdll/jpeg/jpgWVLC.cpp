@@ -1,7 +1,7 @@
 // Closing the entropy-coded data before a marker (T.81 F.1.2.3: the last byte is padded with 1-bits).
 #include "jpeg/jpgWVLC.h"
 
-JpgStatus jpgCloseBits(JpgStream* stream)
+JpgStatus jpgCloseBits(JpgStream *stream)
 {
     if (stream->freeBits < 32) {
         const uint32_t fill = stream->freeBits % 8;
@@ -32,8 +32,8 @@ inline int32_t quantize(int32_t v, int32_t c)
 
 } // namespace
 
-void jpgCodeBlock(JpgStream* stream, const int16_t coefficients[64], const int32_t divisors[64],
-                  int32_t* previousDc, const JpgHuffEncoder* dc, const JpgHuffEncoder* ac)
+void jpgCodeBlock(JpgStream *stream, const int16_t coefficients[64], const int32_t divisors[64],
+                  int32_t *previousDc, const JpgHuffEncoder *dc, const JpgHuffEncoder *ac)
 {
     const int32_t dcValue = quantize(coefficients[0], divisors[0]);
     const JpgCategory dcCategory = jpgCategoryOf(dcValue - *previousDc);

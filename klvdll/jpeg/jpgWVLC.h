@@ -8,7 +8,7 @@
 
 // Emits the four bytes of a full accumulator, most significant first, each 0xFF followed by 0x00.
 // Transfer failures are kept in the stream's error state; callers check it once per line or MCU.
-inline void jpgEmitWord(JpgStream* stream, uint32_t word)
+inline void jpgEmitWord(JpgStream *stream, uint32_t word)
 {
     // Common case first: with the staging buffer far from full and no 0xFF among the four bytes
     // (about 98% of words in typical data), store them in one step.
@@ -28,7 +28,7 @@ inline void jpgEmitWord(JpgStream* stream, uint32_t word)
 }
 
 // Appends the `length` low bits of `pattern` (length <= 31), most significant first.
-inline void jpgAppendBits(JpgStream* stream, uint32_t pattern, uint32_t length)
+inline void jpgAppendBits(JpgStream *stream, uint32_t pattern, uint32_t length)
 {
     if (length < stream->freeBits) {
         stream->accumulator = (stream->accumulator << length) | pattern;
@@ -54,12 +54,12 @@ inline JpgCategory jpgCategoryOf(int32_t value)
 }
 
 // Completes the pending byte with 1-bits and emits every pending byte (before a marker).
-JpgStatus jpgCloseBits(JpgStream* stream);
+JpgStatus jpgCloseBits(JpgStream *stream);
 
 #endif
 
 // Codes one 8 x 8 block (T.81 F.1.2.1 and F.1.2.2): the DC difference, then the AC coefficients in
 // zig-zag order with quantization folded into the run-length pass. `coefficients` are in natural order,
 // `divisors` (table entry x 8) in zig-zag order; `previousDc` is the component's last quantized DC.
-void jpgCodeBlock(JpgStream* stream, const int16_t coefficients[64], const int32_t divisors[64],
-                  int32_t* previousDc, const JpgHuffEncoder* dc, const JpgHuffEncoder* ac);
+void jpgCodeBlock(JpgStream *stream, const int16_t coefficients[64], const int32_t divisors[64],
+                  int32_t *previousDc, const JpgHuffEncoder *dc, const JpgHuffEncoder *ac);

@@ -8,13 +8,13 @@
 namespace {
 
 struct BitReader {
-    const uint8_t* data;
+    const uint8_t *data;
     size_t size;
     size_t position;
     int bitsLeft = 0;
     uint8_t current = 0;
 
-    bool nextBit(int& bit)
+    bool nextBit(int &bit)
     {
         if (bitsLeft == 0) {
             if (position >= size)
@@ -23,7 +23,7 @@ struct BitReader {
             if (current == 0xFF) {
                 if (position >= size || data[position] != 0x00)
                     return false; // a marker inside the scan
-                ++position;      // stuffed zero
+                ++position;       // stuffed zero
             }
             bitsLeft = 8;
         }
@@ -35,7 +35,7 @@ struct BitReader {
 
 using CodeMap = std::map<std::pair<int, uint32_t>, int>; // (length, code) -> symbol
 
-CodeMap buildCodes(const uint8_t* counts, const uint8_t* symbols)
+CodeMap buildCodes(const uint8_t *counts, const uint8_t *symbols)
 {
     CodeMap map;
     uint32_t code = 0;
@@ -48,7 +48,7 @@ CodeMap buildCodes(const uint8_t* counts, const uint8_t* symbols)
     return map;
 }
 
-bool decodeDifference(BitReader& bits, const CodeMap& codes, int32_t& difference)
+bool decodeDifference(BitReader &bits, const CodeMap &codes, int32_t &difference)
 {
     uint32_t code = 0;
     for (int length = 1; length <= 16; ++length) {
@@ -82,19 +82,26 @@ bool decodeDifference(BitReader& bits, const CodeMap& codes, int32_t& difference
 int32_t prediction(int predictor, int32_t ra, int32_t rb, int32_t rc)
 {
     switch (predictor) {
-    case 1: return ra;
-    case 2: return rb;
-    case 3: return rc;
-    case 4: return ra + rb - rc;
-    case 5: return ra + ((rb - rc) >> 1);
-    case 6: return rb + ((ra - rc) >> 1);
-    default: return (ra + rb) >> 1;
+    case 1:
+        return ra;
+    case 2:
+        return rb;
+    case 3:
+        return rc;
+    case 4:
+        return ra + rb - rc;
+    case 5:
+        return ra + ((rb - rc) >> 1);
+    case 6:
+        return rb + ((ra - rc) >> 1);
+    default:
+        return (ra + rb) >> 1;
     }
 }
 
 } // namespace
 
-std::string DecodeLosslessReference(const uint8_t* data, size_t size, ReferenceLosslessImage& image)
+std::string DecodeLosslessReference(const uint8_t *data, size_t size, ReferenceLosslessImage &image)
 {
     if (size < 4 || data[0] != 0xFF || data[1] != 0xD8)
         return "no SOI";
@@ -106,7 +113,7 @@ std::string DecodeLosslessReference(const uint8_t* data, size_t size, ReferenceL
             return "marker expected";
         const int marker = data[position + 1];
         const size_t length = static_cast<size_t>(data[position + 2]) << 8 | data[position + 3];
-        const uint8_t* content = data + position + 4;
+        const uint8_t *content = data + position + 4;
         if (length < 2 || position + 2 + length > size)
             return "segment beyond the end";
         const size_t contentLength = length - 2;
@@ -135,7 +142,7 @@ std::string DecodeLosslessReference(const uint8_t* data, size_t size, ReferenceL
             const int ns = content[0];
             if (ns != image.components)
                 return "scan does not carry every component";
-            std::vector<const CodeMap*> tables;
+            std::vector<const CodeMap *> tables;
             for (int i = 0; i < ns; ++i) {
                 const auto found = dcTables.find(content[2 + 2 * i] >> 4);
                 if (found == dcTables.end() || content[1 + 2 * i] != frameIds[static_cast<size_t>(i)])
@@ -167,7 +174,8 @@ std::string DecodeLosslessReference(const uint8_t* data, size_t size, ReferenceL
                             px = at(y - 1, x);
                         else
                             px = prediction(image.predictor, at(y, x - 1), at(y - 1, x), at(y - 1, x - 1));
-                        image.samples[(y * w + x) * nf + c] = static_cast<uint16_t>(static_cast<uint32_t>(px + d) & mask);
+                        image.samples[(y * w + x) * nf + c] =
+                            static_cast<uint16_t>(static_cast<uint32_t>(px + d) & mask);
                     }
             // After the scan: padding, then EOI.
             size_t end = bits.position;

@@ -17,6 +17,6 @@ struct ReferenceLosslessImage {
 };
 
 // Decodes a whole stream; returns an empty string on success or what went wrong.
-std::string DecodeLosslessReference(const uint8_t* data, size_t size, ReferenceLosslessImage& image);
+std::string DecodeLosslessReference(const uint8_t *data, size_t size, ReferenceLosslessImage &image);
 
 #endif

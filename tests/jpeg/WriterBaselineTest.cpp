@@ -24,9 +24,9 @@ struct Decoded {
     int width = 0;
     int height = 0;
     int components = 0;
-    std::vector<uint8_t> pixels;               // libjpeg's output: grey or red-green-blue
-    std::vector<std::vector<int16_t>> dc;      // per component, quantized DC of each block
-    std::vector<std::vector<int>> nonZeroAc;   // per component, non-zero AC count of each block
+    std::vector<uint8_t> pixels;             // libjpeg's output: grey or red-green-blue
+    std::vector<std::vector<int16_t>> dc;    // per component, quantized DC of each block
+    std::vector<std::vector<int>> nonZeroAc; // per component, non-zero AC count of each block
 };
 
 struct ErrorManager {
@@ -37,13 +37,13 @@ struct ErrorManager {
 
 void onError(j_common_ptr info)
 {
-    auto* manager = reinterpret_cast<ErrorManager*>(info->err);
+    auto *manager = reinterpret_cast<ErrorManager *>(info->err);
     (*info->err->format_message)(info, manager->message);
     std::longjmp(manager->jump, 1);
 }
 
 // Decodes with libjpeg-turbo, pixels and (separately) the quantized coefficients.
-Decoded decodeWithLibjpeg(const std::vector<uint8_t>& stream, bool coefficients)
+Decoded decodeWithLibjpeg(const std::vector<uint8_t> &stream, bool coefficients)
 {
     Decoded out;
     jpeg_decompress_struct info{};
@@ -62,14 +62,14 @@ Decoded decodeWithLibjpeg(const std::vector<uint8_t>& stream, bool coefficients)
     out.height = static_cast<int>(info.image_height);
     out.components = info.num_components;
     if (coefficients) {
-        jvirt_barray_ptr* arrays = jpeg_read_coefficients(&info);
+        jvirt_barray_ptr *arrays = jpeg_read_coefficients(&info);
         for (int c = 0; c < info.num_components; ++c) {
-            jpeg_component_info& comp = info.comp_info[c];
+            jpeg_component_info &comp = info.comp_info[c];
             out.dc.emplace_back();
             out.nonZeroAc.emplace_back();
             for (JDIMENSION row = 0; row < comp.height_in_blocks; ++row) {
-                JBLOCKARRAY blocks = (*info.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&info), arrays[c],
-                                                                       row, 1, FALSE);
+                JBLOCKARRAY blocks = (*info.mem->access_virt_barray)(reinterpret_cast<j_common_ptr>(&info),
+                                                                     arrays[c], row, 1, FALSE);
                 for (JDIMENSION col = 0; col < comp.width_in_blocks; ++col) {
                     out.dc.back().push_back(blocks[0][col][0]);
                     int count = 0;
@@ -94,14 +94,16 @@ Decoded decodeWithLibjpeg(const std::vector<uint8_t>& stream, bool coefficients)
 }
 
 // PSNR of the decoded picture against the writer's input (blue-green-red against red-green-blue).
-double psnr(const std::vector<uint8_t>& input, const Decoded& decoded, int channels)
+double psnr(const std::vector<uint8_t> &input, const Decoded &decoded, int channels)
 {
     double squared = 0;
     const size_t pixels = input.size() / static_cast<size_t>(channels);
     for (size_t p = 0; p < pixels; ++p)
         for (int c = 0; c < channels; ++c) {
-            const int source = input[p * static_cast<size_t>(channels) + static_cast<size_t>(channels == 3 ? 2 - c : c)];
-            const int diff = source - decoded.pixels[p * static_cast<size_t>(channels) + static_cast<size_t>(c)];
+            const int source =
+                input[p * static_cast<size_t>(channels) + static_cast<size_t>(channels == 3 ? 2 - c : c)];
+            const int diff =
+                source - decoded.pixels[p * static_cast<size_t>(channels) + static_cast<size_t>(c)];
             squared += diff * diff;
         }
     const double mse = squared / static_cast<double>(input.size());
@@ -109,7 +111,7 @@ double psnr(const std::vector<uint8_t>& input, const Decoded& decoded, int chann
 }
 
 // libjpeg-turbo's own encoding at quality 90 with 4:2:0 (its default), as a yardstick for the PSNR.
-std::vector<uint8_t> encodeWithLibjpeg(const std::vector<uint8_t>& input, int width, int height, int channels)
+std::vector<uint8_t> encodeWithLibjpeg(const std::vector<uint8_t> &input, int width, int height, int channels)
 {
     std::vector<uint8_t> rgb(input);
     if (channels == 3)
@@ -119,7 +121,7 @@ std::vector<uint8_t> encodeWithLibjpeg(const std::vector<uint8_t>& input, int wi
     jpeg_error_mgr errors{};
     info.err = jpeg_std_error(&errors);
     jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
+    unsigned char *buffer = nullptr;
     unsigned long size = 0;
     jpeg_mem_dest(&info, &buffer, &size);
     info.image_width = static_cast<JDIMENSION>(width);
@@ -142,13 +144,14 @@ std::vector<uint8_t> encodeWithLibjpeg(const std::vector<uint8_t>& input, int wi
 }
 
 // Marker segments of a stream in order (marker, content) up to SOS.
-std::vector<std::pair<int, std::vector<uint8_t>>> segments(const std::vector<uint8_t>& stream)
+std::vector<std::pair<int, std::vector<uint8_t>>> segments(const std::vector<uint8_t> &stream)
 {
     std::vector<std::pair<int, std::vector<uint8_t>>> list;
     for (size_t i = 2; i + 3 < stream.size();) {
         const size_t length = static_cast<size_t>(stream[i + 2]) << 8 | stream[i + 3];
-        list.push_back({0xFF00 | stream[i + 1], std::vector<uint8_t>(stream.begin() + static_cast<long>(i) + 4,
-                                                                    stream.begin() + static_cast<long>(i + 2 + length))});
+        list.push_back({0xFF00 | stream[i + 1],
+                        std::vector<uint8_t>(stream.begin() + static_cast<long>(i) + 4,
+                                             stream.begin() + static_cast<long>(i + 2 + length))});
         if (stream[i + 1] == 0xDA)
             break;
         i += 2 + length;
@@ -158,7 +161,7 @@ std::vector<std::pair<int, std::vector<uint8_t>>> segments(const std::vector<uin
 
 // Symbols of a coded block read back bit by bit against the Annex K tables: DC category, then the AC
 // run/size symbols (additional bits skipped).
-std::vector<int> readBlockSymbols(const std::vector<uint8_t>& bytes)
+std::vector<int> readBlockSymbols(const std::vector<uint8_t> &bytes)
 {
     std::string bits;
     for (size_t i = 0; i < bytes.size(); ++i) {
@@ -167,7 +170,7 @@ std::vector<int> readBlockSymbols(const std::vector<uint8_t>& bytes)
         if (bytes[i] == 0xFF)
             ++i; // stuffed zero
     }
-    auto table = [](const uint8_t* counts, const uint8_t* symbols) {
+    auto table = [](const uint8_t *counts, const uint8_t *symbols) {
         std::map<std::string, int> map;
         uint32_t code = 0;
         int k = 0;
@@ -185,7 +188,7 @@ std::vector<int> readBlockSymbols(const std::vector<uint8_t>& bytes)
     std::vector<int> symbols;
     size_t position = 0;
     int coefficients = 0;
-    auto next = [&](const std::map<std::string, int>& map) {
+    auto next = [&](const std::map<std::string, int> &map) {
         for (size_t length = 1; length <= 16 && position + length <= bits.size(); ++length) {
             const auto found = map.find(bits.substr(position, length));
             if (found != map.end()) {
@@ -219,7 +222,7 @@ std::vector<int> codeBlock(const int16_t block[64])
     EXPECT_EQ(JPG_OK, jpgBuildEncoder(&dc));
     EXPECT_EQ(JPG_OK, jpgBuildEncoder(&ac));
     int32_t divisors[64];
-    for (int32_t& d : divisors)
+    for (int32_t &d : divisors)
         d = 8;
     int32_t previous = 0;
     jpgCodeBlock(&stream, block, divisors, &previous, dc.encoder, ac.encoder);
@@ -243,10 +246,11 @@ TEST(JpegWriterBaseline, DqtCarriesBothQualityNinetyTablesInZigzagOrder)
     const auto list = segments(EncodeBaseline(pixels, 8, 8, 1));
     ASSERT_GE(list.size(), 4u);
     ASSERT_EQ(0xFFDB, list[0].first);
-    const std::vector<uint8_t>& dqt = list[0].second;
+    const std::vector<uint8_t> &dqt = list[0].second;
     ASSERT_EQ(130u, dqt.size()); // segment length 132
     EXPECT_EQ(0x00, dqt[0]);
-    EXPECT_EQ((std::vector<uint8_t>{3, 2, 2, 3, 2, 2, 3, 3}), std::vector<uint8_t>(dqt.begin() + 1, dqt.begin() + 9));
+    EXPECT_EQ((std::vector<uint8_t>{3, 2, 2, 3, 2, 2, 3, 3}),
+              std::vector<uint8_t>(dqt.begin() + 1, dqt.begin() + 9));
     EXPECT_EQ(0x01, dqt[65]);
     EXPECT_EQ((std::vector<uint8_t>{3, 4, 4, 5, 4, 5, 9, 5, 5, 9, 20, 13, 11, 13}),
               std::vector<uint8_t>(dqt.begin() + 66, dqt.begin() + 80));
@@ -264,7 +268,8 @@ TEST(JpegWriterBaseline, SegmentsOfGreyAndColourFrames)
         ASSERT_EQ(4u, list.size()) << "no APPn, COM or DRI: DQT, DHT, SOF0, SOS";
         EXPECT_EQ(0xFFC4, list[1].first);
         EXPECT_EQ(416u, list[1].second.size()); // length 418: all four tables, also for grey
-        EXPECT_EQ((std::vector<uint8_t>{0x00}), std::vector<uint8_t>(list[1].second.begin(), list[1].second.begin() + 1));
+        EXPECT_EQ((std::vector<uint8_t>{0x00}),
+                  std::vector<uint8_t>(list[1].second.begin(), list[1].second.begin() + 1));
         EXPECT_EQ(0x01, list[1].second[17 + 12]);
         EXPECT_EQ(0x10, list[1].second[2 * (17 + 12)]);
         EXPECT_EQ(0x11, list[1].second[2 * (17 + 12) + 17 + 162]);
@@ -280,7 +285,7 @@ TEST(JpegWriterBaseline, SegmentsOfGreyAndColourFrames)
 
 TEST(JpegWriterBaseline, WhiteBlockCodesDcThreeHundredThirtyNineAndNoAc)
 {
-    for (const JpgWriterKernels* kernels : {&kJpgMatrixKernels, &kJpgGenericKernels}) {
+    for (const JpgWriterKernels *kernels : {&kJpgMatrixKernels, &kJpgGenericKernels}) {
         std::vector<uint8_t> grey(64, 255);
         const Decoded decoded = decodeWithLibjpeg(EncodeBaseline(grey, 8, 8, 1, kernels), true);
         ASSERT_EQ("", decoded.error);
@@ -332,7 +337,7 @@ TEST(JpegWriterBaseline, TransformKernelsAgreeWithTheTextbookDct)
     using std::max;
     for (int trial = 0; trial < 2000; ++trial) {
         int16_t input[64];
-        for (int16_t& v : input) {
+        for (int16_t &v : input) {
             state = state * 1664525u + 1013904223u;
             v = static_cast<int16_t>(static_cast<int>(state >> 24) - 128);
         }
@@ -351,8 +356,10 @@ TEST(JpegWriterBaseline, TransformKernelsAgreeWithTheTextbookDct)
                 const double cu = u == 0 ? M_SQRT1_2 : 1, cv = v == 0 ? M_SQRT1_2 : 1;
                 const double expected = 8 * 0.25 * cu * cv * sum;
                 const int i = 8 * v + u;
-                worstMatrix = std::max(worstMatrix, static_cast<int>(std::ceil(std::fabs(matrix[i] - expected) - 0.5)));
-                worstGeneric = std::max(worstGeneric, static_cast<int>(std::ceil(std::fabs(generic[i] - expected) - 0.5)));
+                worstMatrix =
+                    std::max(worstMatrix, static_cast<int>(std::ceil(std::fabs(matrix[i] - expected) - 0.5)));
+                worstGeneric = std::max(worstGeneric,
+                                        static_cast<int>(std::ceil(std::fabs(generic[i] - expected) - 0.5)));
                 worstBetween = std::max(worstBetween, std::abs(matrix[i] - generic[i]));
             }
     }
@@ -365,7 +372,7 @@ TEST(JpegWriterBaseline, TransformKernelsAgreeWithTheTextbookDct)
 }
 
 struct PictureCase {
-    const char* name;
+    const char *name;
     int width;
     int height;
     int channels;
@@ -379,10 +386,11 @@ TEST_P(JpegWriterBaselinePictures, DecodesWithLibjpegAboveThirtyFiveDecibelsWith
 {
     const PictureCase c = GetParam();
     auto pixels = MakePicture(c.width, c.height, c.channels);
-    const Decoded yardstick = decodeWithLibjpeg(encodeWithLibjpeg(pixels, c.width, c.height, c.channels), false);
+    const Decoded yardstick =
+        decodeWithLibjpeg(encodeWithLibjpeg(pixels, c.width, c.height, c.channels), false);
     ASSERT_EQ("", yardstick.error);
     const double reference = psnr(pixels, yardstick, c.channels);
-    for (const JpgWriterKernels* kernels : {&kJpgMatrixKernels, &kJpgGenericKernels, &kMatrixBufferedOnly}) {
+    for (const JpgWriterKernels *kernels : {&kJpgMatrixKernels, &kJpgGenericKernels, &kMatrixBufferedOnly}) {
         const std::vector<uint8_t> stream = EncodeBaseline(pixels, c.width, c.height, c.channels, kernels);
         const Decoded decoded = decodeWithLibjpeg(stream, false);
         ASSERT_EQ("", decoded.error);
@@ -395,17 +403,22 @@ TEST_P(JpegWriterBaselinePictures, DecodesWithLibjpegAboveThirtyFiveDecibelsWith
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, JpegWriterBaselinePictures,
-    // Where the frame is not a whole number of MCUs, the writer fills the MCU with zero samples (libjpeg
-    // replicates the edge), which costs up to about 2 dB on small pictures; a single pixel in a
-    // zero-filled MCU keeps only about 34 dB.
-    ::testing::Values(PictureCase{"Preview156x104", 156, 104, 3, 35, 1}, PictureCase{"Thumbnail160x120", 160, 120, 3, 35, 1},
-                      PictureCase{"Colour64x48", 64, 48, 3, 35, 1}, PictureCase{"Colour17x9", 17, 9, 3, 35, 2.5},
-                      PictureCase{"Colour31x33", 31, 33, 3, 35, 2.5}, PictureCase{"Colour1x1", 1, 1, 3, 30, 25},
-                      PictureCase{"Grey156x104", 156, 104, 1, 35, 1}, PictureCase{"Grey160x120", 160, 120, 1, 35, 1},
-                      PictureCase{"Grey13x21", 13, 21, 1, 35, 2.5}),
-    [](const ::testing::TestParamInfo<PictureCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sizes, JpegWriterBaselinePictures,
+                         // Where the frame is not a whole number of MCUs, the writer fills the MCU with zero
+                         // samples (libjpeg replicates the edge), which costs up to about 2 dB on small
+                         // pictures; a single pixel in a zero-filled MCU keeps only about 34 dB.
+                         ::testing::Values(PictureCase{"Preview156x104", 156, 104, 3, 35, 1},
+                                           PictureCase{"Thumbnail160x120", 160, 120, 3, 35, 1},
+                                           PictureCase{"Colour64x48", 64, 48, 3, 35, 1},
+                                           PictureCase{"Colour17x9", 17, 9, 3, 35, 2.5},
+                                           PictureCase{"Colour31x33", 31, 33, 3, 35, 2.5},
+                                           PictureCase{"Colour1x1", 1, 1, 3, 30, 25},
+                                           PictureCase{"Grey156x104", 156, 104, 1, 35, 1},
+                                           PictureCase{"Grey160x120", 160, 120, 1, 35, 1},
+                                           PictureCase{"Grey13x21", 13, 21, 1, 35, 2.5}),
+                         [](const ::testing::TestParamInfo<PictureCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(JpegWriterBaseline, DirectColourKernelsAndBufferedPathGiveIdenticalStreams)
 {
@@ -446,7 +459,7 @@ TEST(JpegWriterBaseline, ThumbnailGeometryAndGrowthStep)
 TEST(JpegWriterBaseline, RefusesLayoutsAndLinesOutsideTheFrame)
 {
     struct Case {
-        const char* name;
+        const char *name;
         int channels;
         int bits;
         JpgStatus status;
@@ -454,7 +467,7 @@ TEST(JpegWriterBaseline, RefusesLayoutsAndLinesOutsideTheFrame)
     const Case cases[] = {{"two channels", 2, 8, JPG_ERR_UNSUPPORTED},
                           {"four channels", 4, 8, JPG_ERR_UNSUPPORTED},
                           {"twelve bits", 1, 12, JPG_ERR_UNSUPPORTED}};
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         std::vector<uint8_t> pixels(16 * 16 * 4 * 2);
         JpgHandle handle = nullptr;
         ASSERT_EQ(JPG_OK, jpgWritePrologToMemory(0, &handle));
@@ -470,7 +483,7 @@ TEST(JpegWriterBaseline, RefusesLayoutsAndLinesOutsideTheFrame)
     JpgRect rect = MakeRect(pixels, 16, 32, 3, 8);
     EXPECT_EQ(JPG_ERR_INVALID_PARAMETER, jpgWriteFromRect(handle, &rect, 0));
     ASSERT_EQ(JPG_OK, jpgWriteFromRect(handle, &rect, 16));
-    EXPECT_EQ(JPG_ERR_INVALID_PARAMETER, jpgWriteFromRect(handle, &rect, 17)); // 16 remain
+    EXPECT_EQ(JPG_ERR_INVALID_PARAMETER, jpgWriteFromRect(handle, &rect, 17));  // 16 remain
     EXPECT_EQ(JPG_ERR_UNSUPPORTED, jpgWriteSpatialFromRect(handle, &rect, 16)); // a lossless call into SOF0
     rect.data += 16 * 48;
     rect.dataSize -= 16 * 48;

@@ -9,7 +9,7 @@
 namespace {
 
 // Runs the bit writer over a fresh sink and returns the bytes after closing.
-std::vector<uint8_t> bitsToBytes(const std::vector<std::pair<uint32_t, uint32_t>>& appends)
+std::vector<uint8_t> bitsToBytes(const std::vector<std::pair<uint32_t, uint32_t>> &appends)
 {
     JpgStream stream{};
     jpgStreamOpenSink(&stream);
@@ -27,7 +27,7 @@ std::vector<uint8_t> bitsToBytes(const std::vector<std::pair<uint32_t, uint32_t>
 TEST(JpegWriterCore, RejectsNullAndForeignHandles)
 {
     JpgRect rect{};
-    uint8_t* buffer = nullptr;
+    uint8_t *buffer = nullptr;
     uint32_t size = 0;
     EXPECT_EQ(JPG_ERR_INVALID_POINTER, jpgWritePrologToMemory(0, nullptr));
     EXPECT_EQ(JPG_ERR_INVALID_POINTER, jpgWriteSetNumberOfChannels(nullptr, 3));
@@ -70,7 +70,7 @@ TEST(JpegWriterCore, ContextIsRecognisedByTagAndSize)
 {
     JpgHandle handle = nullptr;
     ASSERT_EQ(JPG_OK, jpgWritePrologToMemory(0, &handle));
-    JpgContext* context = jpgCreateContext();
+    JpgContext *context = jpgCreateContext();
     ASSERT_NE(nullptr, context);
     EXPECT_EQ(context, jpgValidateContext(context));
     EXPECT_EQ(0x4A504547u, context->tag);
@@ -119,7 +119,7 @@ TEST(JpegWriterCore, StreamInErrorStateFailsEveryTransferAndTheEpilog)
     JpgHandle handle = nullptr;
     ASSERT_EQ(JPG_OK, jpgWritePrologToMemory(0, &handle));
     handle->stream.error = 2; // as after a failed growth, which released the buffer
-    uint8_t* buffer = reinterpret_cast<uint8_t*>(1);
+    uint8_t *buffer = reinterpret_cast<uint8_t *>(1);
     uint32_t size = 1;
     EXPECT_EQ(JPG_ERR_WRITE, jpgWriteEpilogToMemory(handle, &buffer, &size));
     EXPECT_EQ(nullptr, buffer);
@@ -167,9 +167,9 @@ TEST(JpegWriterCore, CodeListsFollowAnnexC)
     JpgHuffSlot slot{};
     ASSERT_EQ(JPG_OK, jpgBuildCodeList(&slot, kJpgDcLuminanceCounts.data(), kJpgDcLuminanceSymbols.data()));
     // Table K.3: 00, 010..110, 1110, 11110, ..., 111111110
-    const std::pair<uint32_t, int> expected[12] = {{0b00, 2},      {0b010, 3},      {0b011, 3},        {0b100, 3},
-                                                   {0b101, 3},     {0b110, 3},      {0b1110, 4},       {0b11110, 5},
-                                                   {0b111110, 6},  {0b1111110, 7},  {0b11111110, 8},   {0b111111110, 9}};
+    const std::pair<uint32_t, int> expected[12] = {
+        {0b00, 2},   {0b010, 3},   {0b011, 3},    {0b100, 3},     {0b101, 3},      {0b110, 3},
+        {0b1110, 4}, {0b11110, 5}, {0b111110, 6}, {0b1111110, 7}, {0b11111110, 8}, {0b111111110, 9}};
     ASSERT_EQ(12, slot.count);
     for (int i = 0; i < 12; ++i) {
         EXPECT_EQ(expected[i].first, slot.codes[i].code) << i;
@@ -203,7 +203,7 @@ TEST(JpegWriterCore, ImpossibleHuffmanCountsAreRefusedBeforeBuilding)
 
 TEST(JpegWriterCore, AnnexKAcTablesHoldEveryRunSizeSymbolOnce)
 {
-    for (const auto* symbols : {&kJpgAcLuminanceSymbols, &kJpgAcChrominanceSymbols}) {
+    for (const auto *symbols : {&kJpgAcLuminanceSymbols, &kJpgAcChrominanceSymbols}) {
         std::vector<int> seen(256, 0);
         for (uint8_t s : *symbols)
             ++seen[s];
@@ -224,10 +224,10 @@ TEST(JpegWriterCore, CategoriesAndAdditionalBits)
         uint32_t size;
         uint32_t bits;
     };
-    const Case cases[] = {{0, 0, 0},       {1, 1, 1},        {-1, 1, 0},         {2047, 11, 2047}, {-2047, 11, 0},
-                          {2048, 12, 2048}, {-2048, 12, 2047}, {-3, 2, 0},         {5, 3, 5},        {32767, 15, 32767},
-                          {-32767, 15, 0},  {32768, 16, 0}};
-    for (const Case& c : cases) {
+    const Case cases[] = {{0, 0, 0},      {1, 1, 1},          {-1, 1, 0},        {2047, 11, 2047},
+                          {-2047, 11, 0}, {2048, 12, 2048},   {-2048, 12, 2047}, {-3, 2, 0},
+                          {5, 3, 5},      {32767, 15, 32767}, {-32767, 15, 0},   {32768, 16, 0}};
+    for (const Case &c : cases) {
         const JpgCategory category = jpgCategory(c.value);
         EXPECT_EQ(c.size, category.size) << c.value;
         EXPECT_EQ(c.bits, category.bits) << c.value;
@@ -245,7 +245,8 @@ TEST(JpegWriterCore, ExactlyThirtyTwoBitsLeaveNoFillByte)
 {
     EXPECT_EQ((std::vector<uint8_t>{0x12, 0x34, 0x56, 0x78}), bitsToBytes({{0x1234, 16}, {0x5678, 16}}));
     // A full word with 0xFF in it takes the stuffing path.
-    EXPECT_EQ((std::vector<uint8_t>{0x12, 0xFF, 0x00, 0x56, 0x78}), bitsToBytes({{0x12FF, 16}, {0x5678, 16}}));
+    EXPECT_EQ((std::vector<uint8_t>{0x12, 0xFF, 0x00, 0x56, 0x78}),
+              bitsToBytes({{0x12FF, 16}, {0x5678, 16}}));
 }
 
 TEST(JpegWriterCore, WordsStraddlingTheStagingEndStuffCorrectly)

@@ -11,7 +11,7 @@
 namespace {
 
 // Samples as host-order bytes of the writer's layout.
-std::vector<uint8_t> packSamples(const std::vector<uint32_t>& values, int bits)
+std::vector<uint8_t> packSamples(const std::vector<uint32_t> &values, int bits)
 {
     std::vector<uint8_t> bytes;
     for (uint32_t v : values) {
@@ -28,7 +28,7 @@ std::vector<uint8_t> packSamples(const std::vector<uint32_t>& values, int bits)
 }
 
 // Offset of the first entropy-coded byte: behind the SOS segment.
-size_t scanStart(const std::vector<uint8_t>& stream)
+size_t scanStart(const std::vector<uint8_t> &stream)
 {
     for (size_t i = 2; i + 3 < stream.size();) {
         const size_t length = static_cast<size_t>(stream[i + 2]) << 8 | stream[i + 3];
@@ -62,8 +62,9 @@ TEST(JpegWriterLossless, TwelveBitFrameCarriesTheSeventeenCategoryTableAndFrameL
     const std::vector<uint8_t> stream = EncodeLossless(bytes, 3, 2, 2, 12);
     ASSERT_GE(stream.size(), 2u + 38 + 16 + 12);
     // DHT of length 36: Tc/Th 0, counts 0,1,5,1,...,1,0,0, symbols 0..16.
-    const std::vector<uint8_t> dht = {0xFF, 0xC4, 0x00, 0x24, 0x00, 0, 1, 5, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0,
-                                      0,    1,    2,    3,    4,    5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    const std::vector<uint8_t> dht = {0xFF, 0xC4, 0x00, 0x24, 0x00, 0,  1,  5,  1,  1,  1,  1, 1,
+                                      1,    1,    1,    1,    1,    1,  0,  0,  0,  1,  2,  3, 4,
+                                      5,    6,    7,    8,    9,    10, 11, 12, 13, 14, 15, 16};
     EXPECT_EQ(dht, std::vector<uint8_t>(stream.begin() + 2, stream.begin() + 40));
     // SOF3: P 12, Y 2, X 3, Nf 2, components Ci = index, 0x11, Tq 0.
     const std::vector<uint8_t> sof = {0xFF, 0xC3, 0x00, 0x0E, 12, 0, 2, 0, 3, 2, 0, 0x11, 0, 1, 0x11, 0};
@@ -73,7 +74,8 @@ TEST(JpegWriterLossless, TwelveBitFrameCarriesTheSeventeenCategoryTableAndFrameL
     EXPECT_EQ(sos, std::vector<uint8_t>(stream.begin() + 56, stream.begin() + 68));
     // Every difference is 0 (first sample 2048 = 2^(P-1)), coded 00: 12 samples, 24 zero bits, and
     // 0xFF 0xD9 directly behind the three bytes.
-    EXPECT_EQ((std::vector<uint8_t>{0x00, 0x00, 0x00, 0xFF, 0xD9}), std::vector<uint8_t>(stream.begin() + 68, stream.end()));
+    EXPECT_EQ((std::vector<uint8_t>{0x00, 0x00, 0x00, 0xFF, 0xD9}),
+              std::vector<uint8_t>(stream.begin() + 68, stream.end()));
 }
 
 TEST(JpegWriterLossless, EightBitFrameUsesTableK3)
@@ -97,7 +99,8 @@ TEST(JpegWriterLossless, DifferencesBeyondTheTableTakeTheCategoryPath)
     // -2048: category 12, code 1111111110 (length 10 in the P>=9 table), bits of -2049 = 0x7FF.
     // +4095: category 12, bits 0xFFF. 10+12+10+12 = 44 bits, then 4 fill bits:
     // 11111111 10011111 11111111 11111110 11111111 11111111, each 0xFF stuffed.
-    const std::vector<uint8_t> expected = {0xFF, 0x00, 0x9F, 0xFF, 0x00, 0xFE, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0xD9};
+    const std::vector<uint8_t> expected = {0xFF, 0x00, 0x9F, 0xFF, 0x00, 0xFE,
+                                           0xFF, 0x00, 0xFF, 0x00, 0xFF, 0xD9};
     EXPECT_EQ(expected, std::vector<uint8_t>(stream.begin() + static_cast<long>(start), stream.end()));
 }
 
@@ -141,7 +144,8 @@ TEST(JpegWriterLossless, DecodesExactlyForEveryPrecisionAndComponentCount)
             ASSERT_EQ(height, image.height);
             ASSERT_EQ(bits, image.precision);
             ASSERT_EQ(nf, image.components);
-            ASSERT_EQ(std::vector<uint16_t>(values.begin(), values.end()), image.samples) << bits << " " << nf;
+            ASSERT_EQ(std::vector<uint16_t>(values.begin(), values.end()), image.samples)
+                << bits << " " << nf;
         }
 }
 
@@ -150,10 +154,11 @@ TEST(JpegWriterLossless, EveryPredictorDecodesExactly)
     for (int predictor = 1; predictor <= 7; ++predictor)
         for (int bits : {8, 16}) {
             const int width = 19, height = 6;
-            const std::vector<uint32_t> values =
-                randomSamples(static_cast<size_t>(width * height * 3), bits, static_cast<uint32_t>(predictor));
+            const std::vector<uint32_t> values = randomSamples(static_cast<size_t>(width * height * 3), bits,
+                                                               static_cast<uint32_t>(predictor));
             auto bytes = packSamples(values, bits);
-            const std::vector<uint8_t> stream = EncodeLossless(bytes, width, height, 3, bits, predictor, {2, 4});
+            const std::vector<uint8_t> stream =
+                EncodeLossless(bytes, width, height, 3, bits, predictor, {2, 4});
             ReferenceLosslessImage image;
             ASSERT_EQ("", DecodeLosslessReference(stream.data(), stream.size(), image));
             EXPECT_EQ(predictor, image.predictor);
@@ -169,7 +174,8 @@ TEST(JpegWriterLossless, RefusesLinesBeyondTheFrame)
     ASSERT_EQ(JPG_OK, jpgWritePrologToMemory(0, &handle));
     JpgRect rect = MakeRect(bytes, 4, 3, 1, 12);
     EXPECT_EQ(JPG_ERR_INVALID_PARAMETER, jpgWriteSpatialFromRect(handle, &rect, 0));
-    EXPECT_EQ(JPG_ERR_INVALID_PARAMETER, jpgWriteSpatialFromRect(handle, &rect, 4)); // more than the rect holds
+    EXPECT_EQ(JPG_ERR_INVALID_PARAMETER,
+              jpgWriteSpatialFromRect(handle, &rect, 4)); // more than the rect holds
     EXPECT_EQ(JPG_OK, jpgWriteSpatialFromRect(handle, &rect, 2));
     rect.data += 8;
     rect.dataSize -= 16;
@@ -177,7 +183,7 @@ TEST(JpegWriterLossless, RefusesLinesBeyondTheFrame)
     EXPECT_EQ(JPG_OK, jpgWriteSpatialFromRect(handle, &rect, 1));
     const JpgStream before = handle->stream;
     EXPECT_EQ(JPG_ERR_FAILED, jpgWriteSpatialFromRect(handle, &rect, 1)); // after the last line
-    EXPECT_EQ(before.staged, handle->stream.staged); // nothing coded
+    EXPECT_EQ(before.staged, handle->stream.staged);                      // nothing coded
     EXPECT_EQ(before.freeBits, handle->stream.freeBits);
     EXPECT_EQ(3u, handle->linesWritten);
     const std::vector<uint8_t> stream = FinishEncoding(handle);
@@ -188,13 +194,14 @@ TEST(JpegWriterLossless, RefusesLinesBeyondTheFrame)
 TEST(JpegWriterLossless, RefusesFrameParametersOutsideTheProcessBeforeWritingHeaders)
 {
     struct Case {
-        const char* name;
+        const char *name;
         int channels;
         int bits;
         int width;
     };
-    const Case cases[] = {{"Nf 0", 0, 8, 4}, {"Nf 5", 5, 8, 4}, {"P 1", 1, 1, 4}, {"P 17", 1, 17, 4}, {"X 0", 1, 8, 0}};
-    for (const Case& c : cases) {
+    const Case cases[] = {
+        {"Nf 0", 0, 8, 4}, {"Nf 5", 5, 8, 4}, {"P 1", 1, 1, 4}, {"P 17", 1, 17, 4}, {"X 0", 1, 8, 0}};
+    for (const Case &c : cases) {
         std::vector<uint8_t> bytes(64);
         JpgHandle handle = nullptr;
         ASSERT_EQ(JPG_OK, jpgWritePrologToMemory(0, &handle));
@@ -224,11 +231,13 @@ TEST(JpegWriterLossless, CodecReaderRestoresTheWriterSamples)
     for (int bits : {8, 12, 16})
         for (int nf : {1, 3}) {
             const int width = 29, height = 11;
-            const std::vector<uint32_t> values = randomSamples(static_cast<size_t>(width * height * nf), bits, 99);
+            const std::vector<uint32_t> values =
+                randomSamples(static_cast<size_t>(width * height * nf), bits, 99);
             auto bytes = packSamples(values, bits);
             const std::vector<uint8_t> stream = EncodeLossless(bytes, width, height, nf, bits);
             JpgHandle reader = nullptr;
-            ASSERT_EQ(JPG_OK, jpgReadPrologFromMemory(stream.data(), static_cast<int32_t>(stream.size()), 0, &reader));
+            ASSERT_EQ(JPG_OK, jpgReadPrologFromMemory(stream.data(), static_cast<int32_t>(stream.size()), 0,
+                                                      &reader));
             uint32_t process = 0;
             EXPECT_EQ(JPG_OK, jpgReadGetProcess(reader, &process));
             EXPECT_EQ(JPG_PROCESS_LOSSLESS, process);

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
-JpgRect MakeRect(std::vector<uint8_t>& pixels, int width, int height, int channels, int bits)
+JpgRect MakeRect(std::vector<uint8_t> &pixels, int width, int height, int channels, int bits)
 {
     const int bytesPerSample = bits <= 8 ? 1 : 2;
     JpgRect rect{};
@@ -22,7 +22,7 @@ JpgRect MakeRect(std::vector<uint8_t>& pixels, int width, int height, int channe
 
 std::vector<uint8_t> FinishEncoding(JpgHandle handle)
 {
-    uint8_t* buffer = nullptr;
+    uint8_t *buffer = nullptr;
     uint32_t size = 0;
     const JpgStatus status = jpgWriteEpilogToMemory(handle, &buffer, &size);
     std::vector<uint8_t> stream;
@@ -38,7 +38,7 @@ std::vector<uint8_t> FinishEncoding(JpgHandle handle)
 namespace {
 
 template <typename WriteCall>
-std::vector<uint8_t> encode(JpgHandle handle, JpgRect rect, int height, const std::vector<int>& split,
+std::vector<uint8_t> encode(JpgHandle handle, JpgRect rect, int height, const std::vector<int> &split,
                             WriteCall write)
 {
     std::vector<int> calls = split.empty() ? std::vector<int>{height} : split;
@@ -52,17 +52,18 @@ std::vector<uint8_t> encode(JpgHandle handle, JpgRect rect, int height, const st
 
 } // namespace
 
-std::vector<uint8_t> EncodeLossless(std::vector<uint8_t>& samples, int width, int height, int channels, int bits,
-                                    int predictor, const std::vector<int>& split)
+std::vector<uint8_t> EncodeLossless(std::vector<uint8_t> &samples, int width, int height, int channels,
+                                    int bits, int predictor, const std::vector<int> &split)
 {
     JpgHandle handle = nullptr;
     EXPECT_EQ(JPG_OK, jpgWritePrologToMemory(0, &handle));
     handle->ss = static_cast<uint32_t>(predictor);
-    return encode(handle, MakeRect(samples, width, height, channels, bits), height, split, jpgWriteSpatialFromRect);
+    return encode(handle, MakeRect(samples, width, height, channels, bits), height, split,
+                  jpgWriteSpatialFromRect);
 }
 
-std::vector<uint8_t> EncodeBaseline(std::vector<uint8_t>& pixels, int width, int height, int channels,
-                                    const JpgWriterKernels* kernels, const std::vector<int>& split)
+std::vector<uint8_t> EncodeBaseline(std::vector<uint8_t> &pixels, int width, int height, int channels,
+                                    const JpgWriterKernels *kernels, const std::vector<int> &split)
 {
     JpgHandle handle = nullptr;
     EXPECT_EQ(JPG_OK, jpgWritePrologToMemory(0, &handle));
@@ -76,14 +77,16 @@ std::vector<uint8_t> MakePicture(int width, int height, int channels)
 {
     // Luminance carries the detail (gradients, texture, a little noise); colour varies slowly, as in
     // photographs, where 4:2:0 sampling loses little.
-    std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * static_cast<size_t>(channels));
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) *
+                                static_cast<size_t>(channels));
     size_t i = 0;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            const double luma = 120 + 60 * std::sin(x * 0.07) * std::cos(y * 0.05) + 20 * std::sin((x + 2 * y) * 0.3) +
-                                ((x * 7 + y * 13) % 5);
+            const double luma = 120 + 60 * std::sin(x * 0.07) * std::cos(y * 0.05) +
+                                20 * std::sin((x + 2 * y) * 0.3) + ((x * 7 + y * 13) % 5);
             for (int c = 0; c < channels; ++c) {
-                const double tint = channels == 1 ? 0 : 25 * std::sin(x * 0.02 + 2 * c) * std::cos(y * 0.03 - c);
+                const double tint =
+                    channels == 1 ? 0 : 25 * std::sin(x * 0.02 + 2 * c) * std::cos(y * 0.03 - c);
                 const double v = luma + tint;
                 pixels[i++] = static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
             }

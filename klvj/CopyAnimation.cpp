@@ -84,7 +84,8 @@ void CopyAnimation::paintEvent(QPaintEvent*)
     // The sheet rises out of the first folder, arcs over and drops into the second.
     const double t = static_cast<double>(frame_) / (kFrameCount - 1);
     const double x = from.center().x() + (to.center().x() - from.center().x()) * t;
-    const double y = from.top() + 4 - std::sin(t * 3.14159265358979) * (h - 30);
+    // The arc's top keeps the whole sheet (12 pixels above its centre) inside the widget.
+    const double y = from.top() + 4 - std::sin(t * 3.14159265358979) * (from.top() - 10);
     if (frame_ != kFrameCount - 1)
         PaintSheet(p, QPointF(x, y), -20 + 40 * t);
 }

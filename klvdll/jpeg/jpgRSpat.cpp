@@ -49,10 +49,13 @@ JPG_INLINE T wrap(int32_t value)
 template <typename T, uint32_t Nf, int Predictor>
 JpgStatus decodeLine(JpgBitSource& shared, const LineJob& job, T* out, const T* above)
 {
-    JpgBitSource source = shared; // a local copy keeps the bit buffer in registers across the stores
+    JpgBitSource source = shared; // local copies keep the bit buffer and tables in registers across stores
+    JpgHuffDecoder tables[Nf];
+    for (uint32_t c = 0; c < Nf; ++c)
+        tables[c] = *job.table[c];
     int32_t difference = 0;
     for (uint32_t c = 0; c < Nf; ++c) {
-        if (!jpgDecodeDifference(source, job.table[c], difference)) {
+        if (!jpgDecodeDifference(source, &tables[c], difference)) {
             shared = source;
             return JPG_ERR_FAILED;
         }
@@ -62,7 +65,7 @@ JpgStatus decodeLine(JpgBitSource& shared, const LineJob& job, T* out, const T* 
     const uint32_t end = job.width * Nf;
     for (uint32_t i = Nf; i < end; i += Nf) {
         for (uint32_t c = 0; c < Nf; ++c) {
-            if (!jpgDecodeDifference(source, job.table[c], difference)) {
+            if (!jpgDecodeDifference(source, &tables[c], difference)) {
                 shared = source;
                 return JPG_ERR_FAILED;
             }

@@ -6,6 +6,53 @@
 
 #include <algorithm>
 
+namespace {
+
+inline uint16_t ScaleByGain(uint16_t sample, uint8_t gain)
+{
+    // Gain 128 is unity; the sample is read as signed 16-bit and the shift is arithmetic.
+    return static_cast<uint16_t>((gain * static_cast<int16_t>(sample) + 64) >> 7);
+}
+
+// The gain layout the table's size selects, when it fits a width x height mosaic; nullptr otherwise.
+const CameraGeometry* SelectGainGeometry(size_t gainsSize, uint32_t width, uint32_t height)
+{
+    const CameraGeometry* g = FindCameraGeometry(gainsSize == kModel1BlockGainsSize ? 1 : 2);
+    const size_t blockRowsNeeded = (height + g->gainBlockRows - 1) / g->gainBlockRows;
+    if (g->width != width || g->height != height || width % 2 != 0 || (width + 3) / 4 > g->gainsPerRow ||
+        gainsSize / 3 < blockRowsNeeded * g->gainsPerRow) {
+        return nullptr;
+    }
+    return g;
+}
+
+// The planes of one mosaic row: even rows hold B at even and A at odd columns, odd rows C at even and B at
+// odd columns.
+struct RowGains {
+    const uint8_t* even;
+    const uint8_t* odd;
+};
+
+RowGains GainsOfRow(std::span<const uint8_t> gains, const CameraGeometry& g, uint32_t y)
+{
+    const size_t planeSize = gains.size() / 3;
+    const uint8_t* planeA = gains.data();
+    const uint8_t* planeB = planeA + planeSize;
+    const uint8_t* planeC = planeB + planeSize;
+    const size_t blockBase = size_t{g.gainsPerRow} * (y / g.gainBlockRows);
+    return y % 2 == 0 ? RowGains{planeB + blockBase, planeA + blockBase}
+                      : RowGains{planeC + blockBase, planeB + blockBase};
+}
+
+inline uint16_t OffsetAndClamp(uint16_t columnOffset, uint16_t rowOffset, uint16_t sample)
+{
+    // The sum wraps like 16-bit arithmetic before the clamp, as the camera's tables expect.
+    const auto sum = static_cast<int16_t>(columnOffset + rowOffset + sample);
+    return static_cast<uint16_t>(std::clamp<int>(sum, 0, kMaxOffsetSample));
+}
+
+} // namespace
+
 bool ApplyResponseCurve(std::span<uint16_t> samples, std::span<const uint16_t> curve)
 {
     if (curve.size() <= kMaxRawSample) {
@@ -32,49 +79,50 @@ bool ApplyLineOffsets(std::span<uint16_t> mosaic, uint32_t width, uint32_t heigh
     for (uint32_t y = 0; y < height; ++y, line += width) {
         const uint16_t rowOffset = rowOffsets[y];
         for (uint32_t x = 0; x < width; ++x) {
-            // The sum wraps like 16-bit arithmetic before the clamp, as the camera's tables expect.
-            const int16_t sum = static_cast<int16_t>(columnOffsets[x] + rowOffset + line[x]);
-            line[x] = static_cast<uint16_t>(std::clamp<int>(sum, 0, kMaxOffsetSample));
+            line[x] = OffsetAndClamp(columnOffsets[x], rowOffset, line[x]);
         }
     }
     return true;
 }
-
-namespace {
-
-inline uint16_t ScaleByGain(uint16_t sample, uint8_t gain)
-{
-    // Gain 128 is unity; the sample is read as signed 16-bit and the shift is arithmetic.
-    return static_cast<uint16_t>((gain * static_cast<int16_t>(sample) + 64) >> 7);
-}
-
-} // namespace
 
 bool ApplyBlockGains(std::span<uint16_t> mosaic, uint32_t width, uint32_t height, std::span<const uint8_t> gains)
 {
-    const CameraGeometry& g = *FindCameraGeometry(gains.size() == kModel1BlockGainsSize ? 1 : 2);
-    if (g.width != width || g.height != height || mosaic.size() != uint64_t{width} * height || width % 2 != 0) {
+    const CameraGeometry* g = SelectGainGeometry(gains.size(), width, height);
+    if (g == nullptr || mosaic.size() != uint64_t{width} * height) {
         return false;
     }
-    const size_t planeSize = gains.size() / 3;
-    const size_t blockRowsNeeded = (height + g.gainBlockRows - 1) / g.gainBlockRows;
-    if (planeSize < blockRowsNeeded * g.gainsPerRow || (width + 3) / 4 > g.gainsPerRow) {
-        return false;
-    }
-    const uint8_t* planeA = gains.data();
-    const uint8_t* planeB = planeA + planeSize;
-    const uint8_t* planeC = planeB + planeSize;
-
     uint16_t* line = mosaic.data();
     for (uint32_t y = 0; y < height; ++y, line += width) {
-        const size_t blockBase = size_t{g.gainsPerRow} * (y / g.gainBlockRows);
-        // Even rows hold B at even and A at odd columns; odd rows C at even and B at odd columns.
-        const uint8_t* evenPlane = (y % 2 == 0 ? planeB : planeC) + blockBase;
-        const uint8_t* oddPlane = (y % 2 == 0 ? planeA : planeB) + blockBase;
+        const RowGains row = GainsOfRow(gains, *g, y);
         for (uint32_t x = 0; x < width; x += 2) {
-            line[x] = ScaleByGain(line[x], evenPlane[x / 4]);
-            line[x + 1] = ScaleByGain(line[x + 1], oddPlane[x / 4]);
+            line[x] = ScaleByGain(line[x], row.even[x / 4]);
+            line[x + 1] = ScaleByGain(line[x + 1], row.odd[x / 4]);
         }
     }
     return true;
+}
+
+bool CorrectMosaic(std::span<uint16_t> mosaic, uint32_t width, uint32_t height, const CorrectionTables& t)
+{
+    const CameraGeometry* g = SelectGainGeometry(t.blockGains.size(), width, height);
+    if (g == nullptr || mosaic.size() != uint64_t{width} * height || t.curve.size() <= kMaxRawSample ||
+        t.columnOffsets.size() != width || t.rowOffsets.size() != height) {
+        return false;
+    }
+    const uint16_t* curve = t.curve.data();
+    const uint16_t* columns = t.columnOffsets.data();
+    uint16_t largest = 0;
+    uint16_t* line = mosaic.data();
+    for (uint32_t y = 0; y < height; ++y, line += width) {
+        const RowGains row = GainsOfRow(t.blockGains, *g, y);
+        const uint16_t rowOffset = t.rowOffsets[y];
+        for (uint32_t x = 0; x < width; x += 2) {
+            const uint16_t a = line[x], b = line[x + 1];
+            largest = std::max({largest, a, b});
+            const uint16_t ca = curve[std::min(a, kMaxRawSample)], cb = curve[std::min(b, kMaxRawSample)];
+            line[x] = ScaleByGain(OffsetAndClamp(columns[x], rowOffset, ca), row.even[x / 4]);
+            line[x + 1] = ScaleByGain(OffsetAndClamp(columns[x + 1], rowOffset, cb), row.odd[x / 4]);
+        }
+    }
+    return largest <= kMaxRawSample;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 // Largest raw sample the response curve accepts; a curve needs one entry more than this.
 inline constexpr uint16_t kMaxRawSample = 1024;
@@ -27,5 +28,18 @@ bool ApplyLineOffsets(std::span<uint16_t> mosaic, uint32_t width, uint32_t heigh
 // 4-column by block-row block; not clamped. The table's size selects the geometry; fails when that
 // geometry is not width x height or a plane is shorter than the blocks need.
 bool ApplyBlockGains(std::span<uint16_t> mosaic, uint32_t width, uint32_t height, std::span<const uint8_t> gains);
+
+// The calibration tables of one input, converted to host order.
+struct CorrectionTables {
+    std::vector<uint16_t> curve;
+    std::vector<uint16_t> columnOffsets;
+    std::vector<uint16_t> rowOffsets;
+    std::span<const uint8_t> blockGains;
+};
+
+// All three passes in one sweep over the mosaic, with the same checks and the same result as
+// ApplyResponseCurve, ApplyLineOffsets and ApplyBlockGains run one after the other (which stay as the
+// plain reference): one pass over 6 million samples instead of three.
+bool CorrectMosaic(std::span<uint16_t> mosaic, uint32_t width, uint32_t height, const CorrectionTables& tables);
 
 #endif

@@ -1,6 +1,6 @@
 // Raw strip decoding: the codec reader delivers the mosaic in row order straight into the caller's buffer,
-// then the three correction passes run in place on it (each pass rewrites every sample, so separate
-// buffers per pass would only add copies).
+// then the three correction passes run in place on it in one sweep (each pass rewrites every sample, so
+// separate buffers per pass would only add copies).
 #include "pipeline/RawDecoder.h"
 
 #include "jpeg/jpg.h"
@@ -16,13 +16,6 @@ constexpr uint16_t kTagGrayResponseCurve = 291;
 constexpr uint16_t kTagColumnOffsets = 1039;
 constexpr uint16_t kTagRowOffsets = 1040;
 constexpr uint16_t kTagBlockGains = 2408;
-
-struct CorrectionTables {
-    std::vector<uint16_t> curve;
-    std::vector<uint16_t> columnOffsets;
-    std::vector<uint16_t> rowOffsets;
-    std::span<const uint8_t> blockGains;
-};
 
 bool ReadShortTag(const RawFileView& file, uint64_t ifd, uint16_t tag, std::vector<uint16_t>& values)
 {
@@ -103,7 +96,5 @@ bool DecodeRawData(const RawFileView& file, std::span<const uint8_t> rawStream, 
     if (jpgReadEpilog(reader) != JPG_OK || !decoded) {
         return false;
     }
-    return ApplyResponseCurve(mosaic, tables.curve) &&
-           ApplyLineOffsets(mosaic, camera.width, camera.height, tables.columnOffsets, tables.rowOffsets) &&
-           ApplyBlockGains(mosaic, camera.width, camera.height, tables.blockGains);
+    return CorrectMosaic(mosaic, camera.width, camera.height, tables);
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <random>
 #include <vector>
 
 namespace {
@@ -150,6 +151,55 @@ TEST_F(BlockGains, ShiftsNegativeSamplesArithmetically)
     auto m = Mosaic(kModel1, 0xFFFF);
     ASSERT_TRUE(ApplyBlockGains(m, kModel1.width, kModel1.height, gains));
     EXPECT_EQ(At(m, kModel1, 0, 0), 0xFFFF);
+}
+
+} // namespace
+
+namespace {
+
+// The single-sweep correction against the three passes run one after the other, on random content that
+// reaches both clamps, wraps, and every gain.
+TEST(CorrectMosaic, EqualsTheThreePassesInTurn)
+{
+    for (const CameraGeometry& g : kCameraModels) {
+        SCOPED_TRACE(g.code);
+        std::mt19937 random(g.code);
+        CorrectionTables t;
+        t.curve.resize(1025);
+        for (auto& v : t.curve) {
+            v = static_cast<uint16_t>(random());
+        }
+        t.columnOffsets.resize(g.width);
+        t.rowOffsets.resize(g.height);
+        for (auto& v : t.columnOffsets) {
+            v = static_cast<uint16_t>(random() % 600 - 300);
+        }
+        for (auto& v : t.rowOffsets) {
+            v = static_cast<uint16_t>(random() % 600 - 300);
+        }
+        const size_t plane = (g.height + g.gainBlockRows - 1) / g.gainBlockRows * size_t{g.gainsPerRow};
+        std::vector<uint8_t> gains(3 * plane);
+        for (auto& v : gains) {
+            v = static_cast<uint8_t>(random());
+        }
+        t.blockGains = gains;
+        std::vector<uint16_t> mosaic(size_t{g.width} * g.height);
+        for (auto& v : mosaic) {
+            v = static_cast<uint16_t>(random() % 1025);
+        }
+        std::vector<uint16_t> reference = mosaic;
+        ASSERT_TRUE(ApplyResponseCurve(reference, t.curve));
+        ASSERT_TRUE(ApplyLineOffsets(reference, g.width, g.height, t.columnOffsets, t.rowOffsets));
+        ASSERT_TRUE(ApplyBlockGains(reference, g.width, g.height, gains));
+        std::vector<uint16_t> fused = mosaic;
+        ASSERT_TRUE(CorrectMosaic(fused, g.width, g.height, t));
+        EXPECT_TRUE(fused == reference);
+
+        mosaic[mosaic.size() - 1] = 1025;
+        EXPECT_FALSE(CorrectMosaic(mosaic, g.width, g.height, t)) << "a sample above 1024 fails";
+        t.curve.resize(1024);
+        EXPECT_FALSE(CorrectMosaic(fused, g.width, g.height, t)) << "a curve short of 1025 entries fails";
+    }
 }
 
 } // namespace

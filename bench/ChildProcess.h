@@ -10,14 +10,13 @@ namespace klvbench {
 
 struct ChildResult {
     bool started = false;
-    int exitCode = -1;       // -1 when the child did not exit normally
-    double seconds = 0.0;    // wall time from fork to reaping
-    long peakKilobytes = 0;  // ru_maxrss of the child alone (wait4), in KiB
+    int exitCode = -1;      // -1 when the child did not exit normally
+    double seconds = 0.0;   // wall time from fork to reaping
+    long peakKilobytes = 0; // the program's peak resident set in KiB; 0 when it could not be measured
 };
 
-// Runs argv[0] with the arguments that follow; standard output and error go to /dev/null unless `quiet`
-// is false.
-ChildResult RunChild(const std::vector<std::string>& argv, bool quiet = true);
+// Runs argv[0] with the arguments that follow, its output sent to /dev/null.
+ChildResult RunChild(const std::vector<std::string>& argv);
 
 } // namespace klvbench
 

@@ -25,21 +25,21 @@ const DJCodecParameter& Parameters() {
 
 const char* DcmtkVersion() { return OFFIS_DCMTK_VERSION_STRING; }
 
-bool DcmtkDecode(std::span<uint8_t> stream, std::span<uint16_t> samples, double& seconds) {
+bool DcmtkDecode(std::span<uint8_t> stream, std::span<uint16_t> samples, Elapsed& elapsed) {
     DJDecompressIJG16Bit decoder(Parameters(), OFFalse);
-    const auto start = Clock::now();
+    const Stopwatch watch;
     OFCondition status = decoder.init();
     if (status.good()) {
         status = decoder.decode(stream.data(), static_cast<Uint32>(stream.size()),
                                 reinterpret_cast<Uint8*>(samples.data()),
                                 static_cast<Uint32>(samples.size_bytes()), OFFalse);
     }
-    seconds = SecondsSince(start);
+    elapsed = watch.Read();
     return status.good();
 }
 
 bool DcmtkEncode(std::span<const uint16_t> samples, int width, int height, int components,
-                 std::vector<uint8_t>& stream, double& seconds) {
+                 std::vector<uint8_t>& stream, Elapsed& elapsed) {
     constexpr int kPredictor = 1;
     constexpr int kPointTransform = 0;
     DJCompressIJG16Bit encoder(Parameters(), EJM_lossless, kPredictor, kPointTransform);
@@ -48,11 +48,11 @@ bool DcmtkEncode(std::span<const uint16_t> samples, int width, int height, int c
     Uint8* out = nullptr;
     Uint32 length = 0;
     const EP_Interpretation interpretation = components == 1 ? EPI_Monochrome2 : EPI_Unknown;
-    const auto start = Clock::now();
+    const Stopwatch watch;
     const OFCondition status = encoder.encode(static_cast<Uint16>(width), static_cast<Uint16>(height),
                                               interpretation, static_cast<Uint16>(components), input.data(),
                                               out, length);
-    seconds = SecondsSince(start);
+    elapsed = watch.Read();
     if (status.good() && out != nullptr) stream.assign(out, out + length);
     delete[] out;
     return status.good();

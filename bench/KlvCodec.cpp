@@ -45,8 +45,8 @@ bool KlvReadFrame(std::span<const uint8_t> stream, LosslessFrame& frame) {
     return jpgReadEpilog(reader) == JPG_OK;
 }
 
-bool KlvDecode(std::span<const uint8_t> stream, std::span<uint16_t> samples, double& seconds) {
-    const auto start = Clock::now();
+bool KlvDecode(std::span<const uint8_t> stream, std::span<uint16_t> samples, Elapsed& elapsed) {
+    const Stopwatch watch;
     JpgHandle reader = nullptr;
     LosslessFrame frame;
     if (!OpenLossless(stream, reader, frame)) return false;
@@ -56,23 +56,23 @@ bool KlvDecode(std::span<const uint8_t> stream, std::span<uint16_t> samples, dou
         ok = jpgReadSpatialToRect(reader, &rect, frame.lines) == JPG_OK;
     }
     ok = jpgReadEpilog(reader) == JPG_OK && ok;
-    seconds = SecondsSince(start);
+    elapsed = watch.Read();
     return ok;
 }
 
 bool KlvEncode(std::span<const uint16_t> samples, const LosslessFrame& frame, std::vector<uint8_t>& stream,
-               double& seconds) {
+               Elapsed& elapsed) {
     if (frame.precision <= 8 || frame.SampleCount() != samples.size()) return false;
     // The writer only reads the rectangle, but JpgRect holds a mutable pointer.
     JpgRect rect = RectFor(frame, const_cast<uint16_t*>(samples.data()));
-    const auto start = Clock::now();
+    const Stopwatch watch;
     JpgHandle writer = nullptr;
     if (jpgWritePrologToMemory(0, &writer) != JPG_OK) return false;
     const bool coded = jpgWriteSpatialFromRect(writer, &rect, frame.lines) == JPG_OK;
     uint8_t* out = nullptr;
     uint32_t size = 0;
     const bool ended = jpgWriteEpilogToMemory(writer, &out, &size) == JPG_OK;
-    seconds = SecondsSince(start);
+    elapsed = watch.Read();
     if (out != nullptr) {
         stream.assign(out, out + size);
         jpgWriteFreeBitstream(out);

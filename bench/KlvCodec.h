@@ -3,6 +3,8 @@
 #ifndef KLV_BENCH_KLVCODEC_H
 #define KLV_BENCH_KLVCODEC_H
 
+#include "Timing.h"
+
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -23,14 +25,14 @@ struct LosslessFrame {
 // Reads the frame header of a lossless stream without decoding it.
 bool KlvReadFrame(std::span<const uint8_t> stream, LosslessFrame& frame);
 
-// Decodes all lines into `samples`, which must hold frame.SampleCount() samples. `seconds` covers the
+// Decodes all lines into `samples`, which must hold frame.SampleCount() samples. `elapsed` covers the
 // reader's calls from opening to closing.
-bool KlvDecode(std::span<const uint8_t> stream, std::span<uint16_t> samples, double& seconds);
+bool KlvDecode(std::span<const uint8_t> stream, std::span<uint16_t> samples, Elapsed& elapsed);
 
-// Encodes interleaved two-byte samples with the writer's defaults (predictor 1). `seconds` covers the
+// Encodes interleaved two-byte samples with the writer's defaults (predictor 1). `elapsed` covers the
 // writer's calls from prolog to epilog; copying the stream out and freeing it are not counted.
 bool KlvEncode(std::span<const uint16_t> samples, const LosslessFrame& frame, std::vector<uint8_t>& stream,
-               double& seconds);
+               Elapsed& elapsed);
 
 } // namespace klvbench
 

@@ -16,12 +16,12 @@ LibRawPeer::LibRawPeer() : raw_(std::make_unique<LibRaw>(0)) {}
 
 LibRawPeer::~LibRawPeer() = default;
 
-bool LibRawPeer::Unpack(std::span<uint8_t> dng, double& seconds, std::vector<uint16_t>* mosaic) {
+bool LibRawPeer::Unpack(std::span<uint8_t> dng, Elapsed& elapsed, std::vector<uint16_t>* mosaic) {
     raw_->recycle();
-    const auto start = Clock::now();
+    const Stopwatch watch;
     int status = raw_->open_buffer(dng.data(), dng.size());
     if (status == LIBRAW_SUCCESS) status = raw_->unpack();
-    seconds = SecondsSince(start);
+    elapsed = watch.Read();
     if (status != LIBRAW_SUCCESS || raw_->imgdata.rawdata.raw_image == nullptr) return false;
     if (mosaic != nullptr) {
         const auto& sizes = raw_->imgdata.sizes;

@@ -2,6 +2,8 @@
 #ifndef KLV_BENCH_LIBRAWPEER_H
 #define KLV_BENCH_LIBRAWPEER_H
 
+#include "Timing.h"
+
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -21,9 +23,9 @@ public:
     LibRawPeer(const LibRawPeer&) = delete;
     LibRawPeer& operator=(const LibRawPeer&) = delete;
 
-    // Opens and unpacks the DNG; `seconds` receives the time of open_buffer() and unpack(). When `mosaic`
+    // Opens and unpacks the DNG; `elapsed` receives the time of open_buffer() and unpack(). When `mosaic`
     // is given it receives the unpacked raw samples, row after row, without the row padding LibRaw keeps.
-    bool Unpack(std::span<uint8_t> dng, double& seconds, std::vector<uint16_t>* mosaic = nullptr);
+    bool Unpack(std::span<uint8_t> dng, Elapsed& elapsed, std::vector<uint16_t>* mosaic = nullptr);
 
 private:
     std::unique_ptr<LibRaw> raw_;

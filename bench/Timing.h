@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <vector>
 
+#include <time.h>
+
 namespace klvbench {
 
 using Clock = std::chrono::steady_clock;
@@ -15,6 +17,30 @@ using Clock = std::chrono::steady_clock;
 inline double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
+
+// Wall time and the calling thread's CPU time of one measured span, in seconds. On a busy machine the
+// wall time grows with every other process while the CPU time mostly does not, so the two side by side
+// tell load from cost.
+struct Elapsed {
+    double wall = 0.0;
+    double cpu = 0.0;
+};
+
+class Stopwatch {
+public:
+    Stopwatch() : wall_(Clock::now()), cpu_(ThreadCpuSeconds()) {}
+    Elapsed Read() const { return {SecondsSince(wall_), ThreadCpuSeconds() - cpu_}; }
+
+private:
+    static double ThreadCpuSeconds() {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+    }
+
+    Clock::time_point wall_;
+    double cpu_;
+};
 
 // The times of one contender over all rounds, in seconds.
 class TimeSeries {

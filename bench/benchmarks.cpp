@@ -59,15 +59,15 @@ const Inputs& GetInputs() {
         in.file2 = MakeSampleFile(2);
         const std::span<const uint8_t> strip = FindRawStrip(in.file2);
         LosslessFrame frame;
-        double seconds = 0;
+        Elapsed elapsed;
         if (strip.empty() || !KlvReadFrame(strip, frame)) Fail("the model-2 sample has no readable raw strip");
         in.rawSamples.resize(frame.SampleCount());
-        if (!KlvDecode(strip, in.rawSamples, seconds)) Fail("the model-2 raw strip does not decode");
+        if (!KlvDecode(strip, in.rawSamples, elapsed)) Fail("the model-2 raw strip does not decode");
         const int32_t width = frame.samplesPerLine * frame.components;
         in.frame2c = {width / 2, frame.lines, 12, 2};
         in.frame1c = {width, frame.lines, 12, 1};
-        if (!KlvEncode(in.rawSamples, in.frame2c, in.stream2c, seconds) ||
-            !KlvEncode(in.rawSamples, in.frame1c, in.stream1c, seconds))
+        if (!KlvEncode(in.rawSamples, in.frame2c, in.stream2c, elapsed) ||
+            !KlvEncode(in.rawSamples, in.frame1c, in.stream1c, elapsed))
             Fail("our writer cannot code the model-2 samples");
         if (!Corrected(in.file2, 2, in.corrected) || !Corrected(in.file1, 1, in.corrected1))
             Fail("DecodeRawData fails on a sample file");
@@ -85,8 +85,8 @@ void LosslessDecode(benchmark::State& state, bool twoComponents) {
     const std::vector<uint8_t>& stream = twoComponents ? in.stream2c : in.stream1c;
     std::vector<uint16_t> out(in.rawSamples.size());
     for (auto _ : state) {
-        double seconds = 0;
-        if (!KlvDecode(stream, out, seconds)) state.SkipWithError("decode failed");
+        Elapsed elapsed;
+        if (!KlvDecode(stream, out, elapsed)) state.SkipWithError("decode failed");
         benchmark::DoNotOptimize(out.data());
     }
     SetSamplesProcessed(state, out.size());
@@ -99,8 +99,8 @@ void LosslessEncode(benchmark::State& state, bool twoComponents) {
     const LosslessFrame& frame = twoComponents ? in.frame2c : in.frame1c;
     std::vector<uint8_t> stream;
     for (auto _ : state) {
-        double seconds = 0;
-        if (!KlvEncode(in.rawSamples, frame, stream, seconds)) state.SkipWithError("encode failed");
+        Elapsed elapsed;
+        if (!KlvEncode(in.rawSamples, frame, stream, elapsed)) state.SkipWithError("encode failed");
         benchmark::DoNotOptimize(stream.data());
     }
     SetSamplesProcessed(state, in.rawSamples.size());

@@ -21,7 +21,7 @@ inline int32_t Scale(int64_t sum, uint32_t scale)
 }
 
 // Sums the red, green and blue sites of one row pair's cells into its output bins.
-void BinRowPair(const uint16_t* top, const uint16_t* bottom, const BinLayout& cells, int32_t* rgb)
+void BinRowPair(const uint16_t *top, const uint16_t *bottom, const BinLayout &cells, int32_t *rgb)
 {
     const size_t bins = cells.first.size();
     for (size_t b = 0; b < bins; ++b) {
@@ -40,7 +40,7 @@ void BinRowPair(const uint16_t* top, const uint16_t* bottom, const BinLayout& ce
 
 } // namespace
 
-const BinningParameters* FindBinningParameters(int modelCode)
+const BinningParameters *FindBinningParameters(int modelCode)
 {
     if (modelCode < 1 || modelCode > 2) {
         return nullptr;
@@ -88,7 +88,7 @@ BinLayout ComputeBinLayout(uint32_t units, uint32_t bins, float step)
     return layout;
 }
 
-bool BinMosaicToRgb(std::span<const uint16_t> mosaic, std::span<uint16_t> output, const BinningParameters& p)
+bool BinMosaicToRgb(std::span<const uint16_t> mosaic, std::span<uint16_t> output, const BinningParameters &p)
 {
     const uint64_t outValues = uint64_t{p.outputWidth} * p.outputHeight * 3;
     if (mosaic.size() < uint64_t{p.mosaicWidth} * p.mosaicHeight || output.size() < outValues) {
@@ -105,18 +105,18 @@ bool BinMosaicToRgb(std::span<const uint16_t> mosaic, std::span<uint16_t> output
             std::fill(sums.begin(), sums.end(), 0);
             const uint32_t end = rows.first[r] + rows.members[r];
             for (uint32_t pair = rows.first[r]; pair < end; ++pair) {
-                const uint16_t* top = mosaic.data() + size_t{2} * pair * p.mosaicWidth;
+                const uint16_t *top = mosaic.data() + size_t{2} * pair * p.mosaicWidth;
                 BinRowPair(top, top + p.mosaicWidth, cells, pairRow.data());
                 for (size_t i = 0; i < rowValues; ++i) {
                     sums[i] += pairRow[i];
                 }
             }
-            uint16_t* out = output.data() + r * rowValues;
+            uint16_t *out = output.data() + r * rowValues;
             for (size_t i = 0; i < rowValues; ++i) {
                 out[i] = static_cast<uint16_t>(Scale(sums[i], rows.scale[r])); // low 16 bits
             }
         }
-    } catch (const std::bad_alloc&) {
+    } catch (const std::bad_alloc &) {
         return false;
     }
     return true;

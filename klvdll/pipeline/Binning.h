@@ -22,7 +22,7 @@ inline constexpr uint32_t kRgbHeight = 168;
 inline constexpr uint32_t kRgbImageBytes = kRgbWidth * kRgbHeight * 3 * 2;
 
 // The parameter row of a camera model code, or nullptr for any other code.
-const BinningParameters* FindBinningParameters(int modelCode);
+const BinningParameters *FindBinningParameters(int modelCode);
 
 // Numerator k of the bin scale k / 512 for a bin of n members: min(512 / n, 255); 0 for an empty bin.
 uint32_t QuantizeReciprocal(uint32_t n);
@@ -40,6 +40,6 @@ BinLayout ComputeBinLayout(uint32_t units, uint32_t bins, float step);
 // Bins the mosaic (mosaicWidth x mosaicHeight samples, host order) into outputWidth x outputHeight RGB
 // pixels of three 16-bit samples (red, green, blue), host order. The output holds
 // outputWidth x outputHeight x 3 values. Fails only when working storage cannot be had.
-bool BinMosaicToRgb(std::span<const uint16_t> mosaic, std::span<uint16_t> output, const BinningParameters& p);
+bool BinMosaicToRgb(std::span<const uint16_t> mosaic, std::span<uint16_t> output, const BinningParameters &p);
 
 #endif

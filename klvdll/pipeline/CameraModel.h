@@ -5,12 +5,12 @@
 #include <cstdint>
 
 struct CameraGeometry {
-    int code;                 // CameraModel code: 1 or 2
-    const char* modelText;    // IFD0 Model, compared as a complete string
-    uint32_t width;           // photosites per mosaic row
-    uint32_t height;          // mosaic rows
-    uint32_t gainBlockRows;   // mosaic rows per row of block gains
-    uint32_t gainsPerRow;     // gains per block row (one per 4 columns)
+    int code;               // CameraModel code: 1 or 2
+    const char *modelText;  // IFD0 Model, compared as a complete string
+    uint32_t width;         // photosites per mosaic row
+    uint32_t height;        // mosaic rows
+    uint32_t gainBlockRows; // mosaic rows per row of block gains
+    uint32_t gainsPerRow;   // gains per block row (one per 4 columns)
 };
 
 inline constexpr CameraGeometry kCameraModels[] = {
@@ -21,9 +21,9 @@ inline constexpr CameraGeometry kCameraModels[] = {
 inline constexpr int kUnknownCameraModel = -1;
 
 // The geometry of a model code, or nullptr for any other code.
-inline const CameraGeometry* FindCameraGeometry(int code)
+inline const CameraGeometry *FindCameraGeometry(int code)
 {
-    for (const CameraGeometry& g : kCameraModels) {
+    for (const CameraGeometry &g : kCameraModels) {
         if (g.code == code) {
             return &g;
         }

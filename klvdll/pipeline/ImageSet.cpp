@@ -13,16 +13,16 @@
 namespace {
 
 // The Model text up to its first zero byte, compared as a complete string: "ZYL T7100C " is not a match.
-int IdentifyModel(const RawFileView& file, uint32_t ifd0Offset)
+int IdentifyModel(const RawFileView &file, uint32_t ifd0Offset)
 {
     const auto entry = file.FindTag(ifd0Offset, kTagModel);
     const auto bytes = entry ? file.ValueBytes(*entry, 1) : std::nullopt;
     if (!bytes) {
         return kUnknownCameraModel;
     }
-    std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    std::string_view text(reinterpret_cast<const char *>(bytes->data()), bytes->size());
     text = text.substr(0, text.find('\0'));
-    for (const CameraGeometry& camera : kCameraModels) {
+    for (const CameraGeometry &camera : kCameraModels) {
         if (text == camera.modelText) {
             return camera.code;
         }
@@ -31,7 +31,7 @@ int IdentifyModel(const RawFileView& file, uint32_t ifd0Offset)
 }
 
 // The single strip of an IFD, when its offset and byte count lie inside the file.
-std::optional<std::span<const uint8_t>> FindStrip(const RawFileView& file, uint64_t ifdOffset)
+std::optional<std::span<const uint8_t>> FindStrip(const RawFileView &file, uint64_t ifdOffset)
 {
     const auto offsets = file.FindTag(ifdOffset, kTagStripOffsets);
     const auto counts = file.FindTag(ifdOffset, kTagStripByteCounts);
@@ -66,16 +66,17 @@ void ImageSet::Reset()
     ifd0Offset_ = 0;
 }
 
-bool ImageSet::ParseInput(MemoryStream* input)
+bool ImageSet::ParseInput(MemoryStream *input)
 {
     Reset();
     uint32_t length = 0;
-    if (input == nullptr || input->GetLength(&length) != kStreamOk || input->Seek(0, kSeekStart) != kStreamOk) {
+    if (input == nullptr || input->GetLength(&length) != kStreamOk ||
+        input->Seek(0, kSeekStart) != kStreamOk) {
         return false;
     }
     try {
         file_.resize(length);
-    } catch (const std::bad_alloc&) {
+    } catch (const std::bad_alloc &) {
         return false;
     }
     uint32_t read = 0;
@@ -88,7 +89,8 @@ bool ImageSet::ParseInput(MemoryStream* input)
 
 bool ImageSet::ParseBytes()
 {
-    if (file_.size() < 8 || (std::memcmp(file_.data(), "II", 2) != 0 && std::memcmp(file_.data(), "MM", 2) != 0)) {
+    if (file_.size() < 8 ||
+        (std::memcmp(file_.data(), "II", 2) != 0 && std::memcmp(file_.data(), "MM", 2) != 0)) {
         return false;
     }
     const bool bigEndian = file_[0] == 'M';
@@ -132,7 +134,7 @@ bool ImageSet::BuildImage(int index)
     source.model = model_;
     try {
         return image->second->Build(source);
-    } catch (const std::bad_alloc&) {
+    } catch (const std::bad_alloc &) {
         return false;
     }
 }
@@ -143,7 +145,7 @@ uint32_t ImageSet::GetImageSize(int index) const
     return image == images_.end() ? 0 : image->second->GetSize();
 }
 
-uint32_t ImageSet::CopyImage(int index, uint8_t* destination, uint32_t length) const
+uint32_t ImageSet::CopyImage(int index, uint8_t *destination, uint32_t length) const
 {
     const auto image = images_.find(index);
     return image == images_.end() ? 0 : image->second->CopyTo(destination, length);

@@ -19,17 +19,17 @@ public:
 
     ImageSet();
     ~ImageSet();
-    ImageSet(const ImageSet&) = delete;
-    ImageSet& operator=(const ImageSet&) = delete;
+    ImageSet(const ImageSet &) = delete;
+    ImageSet &operator=(const ImageSet &) = delete;
 
     // Identifies the camera and copies the strips the images need; false for anything not convertible.
-    bool ParseInput(MemoryStream* input);
+    bool ParseInput(MemoryStream *input);
     // Builds image index (0..3); false when it cannot be built.
     bool BuildImage(int index);
     // Byte length of a built image; 0 for an unknown index.
     uint32_t GetImageSize(int index) const;
     // Copies at most the image's byte count into destination; returns the number of bytes copied.
-    uint32_t CopyImage(int index, uint8_t* destination, uint32_t length) const;
+    uint32_t CopyImage(int index, uint8_t *destination, uint32_t length) const;
 
     // What ParseInput found: model code (1, 2, or -1), byte order, IFD0 offset and the two strips.
     int GetCameraModel() const { return model_; }
@@ -42,9 +42,9 @@ private:
     bool ParseBytes();
     void Reset();
 
-    std::vector<uint8_t> file_;           // the whole input
-    std::span<const uint8_t> ifd0Strip_;  // the small RGB picture, inside file_
-    std::span<const uint8_t> rawStrip_;   // the lossless raw stream, inside file_
+    std::vector<uint8_t> file_;          // the whole input
+    std::span<const uint8_t> ifd0Strip_; // the small RGB picture, inside file_
+    std::span<const uint8_t> rawStrip_;  // the lossless raw stream, inside file_
     int model_ = kUnknownCameraModel;
     bool bigEndian_ = false;
     uint32_t ifd0Offset_ = 0;

@@ -10,7 +10,7 @@
 
 namespace {
 
-void Report(const char* message)
+void Report(const char *message)
 {
     std::fputs(message, stdout);
 }
@@ -31,20 +31,20 @@ JpgRect DescribeRect(int32_t width, int32_t height, int32_t bits, int32_t channe
 // Frees a rectangle buffer on every path out of a wrapper.
 class RectBufferGuard {
 public:
-    explicit RectBufferGuard(JpgRect& rect) : rect_(rect) {}
+    explicit RectBufferGuard(JpgRect &rect) : rect_(rect) {}
     ~RectBufferGuard() { FreeRectBuffer(&rect_); }
-    RectBufferGuard(const RectBufferGuard&) = delete;
-    RectBufferGuard& operator=(const RectBufferGuard&) = delete;
+    RectBufferGuard(const RectBufferGuard &) = delete;
+    RectBufferGuard &operator=(const RectBufferGuard &) = delete;
 
 private:
-    JpgRect& rect_;
+    JpgRect &rect_;
 };
 
 // Ends an encoding. `coded` says whether every frame-writing call succeeded; only then is the stream handed
 // out. The epilog runs either way, since it is what releases the writer's context.
-bool FinishEncoding(JpgHandle handle, bool coded, JpegBitstream& out)
+bool FinishEncoding(JpgHandle handle, bool coded, JpegBitstream &out)
 {
-    uint8_t* stream = nullptr;
+    uint8_t *stream = nullptr;
     uint32_t size = 0;
     const JpgStatus status = jpgWriteEpilogToMemory(handle, &stream, &size);
     if (status != JPG_OK) {
@@ -61,7 +61,7 @@ bool FinishEncoding(JpgHandle handle, bool coded, JpegBitstream& out)
     return true;
 }
 
-bool OpenWriter(JpgHandle& handle)
+bool OpenWriter(JpgHandle &handle)
 {
     if (jpgWritePrologToMemory(0, &handle) != JPG_OK) {
         Report("ERROR: jpgWritePrologToMemory () failed.\n");
@@ -72,7 +72,7 @@ bool OpenWriter(JpgHandle& handle)
 
 } // namespace
 
-JpgStatus AllocRectBuffer(JpgRect& rect)
+JpgStatus AllocRectBuffer(JpgRect &rect)
 {
     if (rect.bytesPerLine == 0) {
         rect.bytesPerLine = rect.bitsPerPixel / 8 * rect.width;
@@ -83,11 +83,11 @@ JpgStatus AllocRectBuffer(JpgRect& rect)
         return JPG_ERR_INVALID_PARAMETER;
     }
     rect.dataSize = static_cast<int32_t>(size);
-    rect.data = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(size)));
+    rect.data = static_cast<uint8_t *>(std::malloc(static_cast<size_t>(size)));
     return rect.data != nullptr ? JPG_OK : JPG_ERR_NO_MEMORY;
 }
 
-JpgStatus FreeRectBuffer(JpgRect* rect)
+JpgStatus FreeRectBuffer(JpgRect *rect)
 {
     if (rect == nullptr || rect->data == nullptr) {
         return JPG_ERR_INVALID_PARAMETER;
@@ -97,7 +97,7 @@ JpgStatus FreeRectBuffer(JpgRect* rect)
     return JPG_OK;
 }
 
-bool FreeJpegBitstream(uint8_t* stream)
+bool FreeJpegBitstream(uint8_t *stream)
 {
     if (jpgWriteFreeBitstream(stream) != JPG_OK) {
         Report("ERROR: jpgWriteFreeBitstream () failed. \n");
@@ -106,7 +106,7 @@ bool FreeJpegBitstream(uint8_t* stream)
     return true;
 }
 
-bool KeepBitstream(const JpegBitstream& stream, std::vector<uint8_t>& bytes)
+bool KeepBitstream(const JpegBitstream &stream, std::vector<uint8_t> &bytes)
 {
     try {
         bytes.assign(stream.data, stream.data + stream.size);
@@ -121,7 +121,8 @@ bool KeepBitstream(const JpegBitstream& stream, std::vector<uint8_t>& bytes)
     return true;
 }
 
-bool EncodeLosslessJpeg(const uint16_t* samples, int32_t x, int32_t y, int32_t p, int32_t nf, JpegBitstream& out)
+bool EncodeLosslessJpeg(const uint16_t *samples, int32_t x, int32_t y, int32_t p, int32_t nf,
+                        JpegBitstream &out)
 {
     // The samples are handed to the writer as two-byte values; narrower precisions would need one byte.
     if (samples == nullptr || p <= 8 || p > 16 || x <= 0 || y <= 0 || nf <= 0 ||
@@ -136,7 +137,7 @@ bool EncodeLosslessJpeg(const uint16_t* samples, int32_t x, int32_t y, int32_t p
     rect.dataSize = rect.bytesPerLine * y;
     // The writer only reads the rectangle, so it codes straight from the caller's samples: a copy would
     // hold the same bytes and cost a mosaic's worth of memory.
-    rect.data = const_cast<uint8_t*>(reinterpret_cast<const uint8_t*>(samples));
+    rect.data = const_cast<uint8_t *>(reinterpret_cast<const uint8_t *>(samples));
 
     const bool coded = jpgWriteSpatialFromRect(handle, &rect, y) == JPG_OK;
     if (!coded) {
@@ -145,8 +146,8 @@ bool EncodeLosslessJpeg(const uint16_t* samples, int32_t x, int32_t y, int32_t p
     return FinishEncoding(handle, coded, out);
 }
 
-bool EncodeBaselineJpeg(const uint8_t* pixels, int32_t width, int32_t height, int32_t bits, int32_t channels,
-                        JpegBitstream& out)
+bool EncodeBaselineJpeg(const uint8_t *pixels, int32_t width, int32_t height, int32_t bits, int32_t channels,
+                        JpegBitstream &out)
 {
     if (pixels == nullptr || width <= 0 || height <= 0 || channels <= 0 || bits <= 0 || bits > 8) {
         return false;

@@ -11,28 +11,29 @@
 
 // A stream handed out by the codec writer; release it with FreeJpegBitstream.
 struct JpegBitstream {
-    uint8_t* data = nullptr;
+    uint8_t *data = nullptr;
     uint32_t size = 0;
 };
 
 // Lossless JPEG (the writer's defaults: predictor 1, one scan, no restarts) of Y lines of X pixels of Nf
 // two-byte samples in host order, precision P. Fails for P of 8 or less (one-byte samples).
-bool EncodeLosslessJpeg(const uint16_t* samples, int32_t x, int32_t y, int32_t p, int32_t nf, JpegBitstream& out);
+bool EncodeLosslessJpeg(const uint16_t *samples, int32_t x, int32_t y, int32_t p, int32_t nf,
+                        JpegBitstream &out);
 
 // Baseline JPEG (the writer's defaults) of width x height pixels of channels bytes in red, green, blue
 // order. The caller's pixels are not changed.
-bool EncodeBaselineJpeg(const uint8_t* pixels, int32_t width, int32_t height, int32_t bits, int32_t channels,
-                        JpegBitstream& out);
+bool EncodeBaselineJpeg(const uint8_t *pixels, int32_t width, int32_t height, int32_t bits, int32_t channels,
+                        JpegBitstream &out);
 
 // Hands a writer's stream back to the codec heap; false (with its message) when the heap refuses.
-bool FreeJpegBitstream(uint8_t* stream);
+bool FreeJpegBitstream(uint8_t *stream);
 
 // Copies a writer's stream into bytes and releases it; false when the release fails (bytes then empty).
-bool KeepBitstream(const JpegBitstream& stream, std::vector<uint8_t>& bytes);
+bool KeepBitstream(const JpegBitstream &stream, std::vector<uint8_t> &bytes);
 
 // Allocates rect.data for height lines (bytes per line from the pixel size when 0), 4 bytes of slack.
-JpgStatus AllocRectBuffer(JpgRect& rect);
+JpgStatus AllocRectBuffer(JpgRect &rect);
 // Frees rect.data; JPG_ERR_INVALID_PARAMETER when there is no rectangle or no buffer.
-JpgStatus FreeRectBuffer(JpgRect* rect);
+JpgStatus FreeRectBuffer(JpgRect *rect);
 
 #endif

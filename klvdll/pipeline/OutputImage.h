@@ -23,7 +23,7 @@ struct ImageSource {
 class CorrectedMosaic {
 public:
     // The corrected mosaic of source's raw strip, decoding it on first use; nullptr when it cannot be had.
-    const std::vector<uint16_t>* Obtain(const ImageSource& source, RawGeometry& geometry);
+    const std::vector<uint16_t> *Obtain(const ImageSource &source, RawGeometry &geometry);
     void Release();
 
 private:
@@ -36,10 +36,10 @@ class OutputImage {
 public:
     virtual ~OutputImage() = default;
     // Makes the image's bytes; false when it cannot be built (the image then holds no bytes).
-    virtual bool Build(const ImageSource& source) = 0;
+    virtual bool Build(const ImageSource &source) = 0;
     uint32_t GetSize() const { return static_cast<uint32_t>(bytes_.size()); }
     // Copies min(length, GetSize ()) bytes and returns that count.
-    uint32_t CopyTo(uint8_t* destination, uint32_t length) const;
+    uint32_t CopyTo(uint8_t *destination, uint32_t length) const;
 
 protected:
     std::vector<uint8_t> bytes_;
@@ -47,30 +47,30 @@ protected:
 
 class PreviewImage final : public OutputImage {
 public:
-    bool Build(const ImageSource& source) override;
+    bool Build(const ImageSource &source) override;
 };
 
 class ThumbnailImage final : public OutputImage {
 public:
-    bool Build(const ImageSource& source) override;
+    bool Build(const ImageSource &source) override;
 };
 
 class RgbImage final : public OutputImage {
 public:
-    explicit RgbImage(CorrectedMosaic& mosaic) : mosaic_(mosaic) {}
-    bool Build(const ImageSource& source) override;
+    explicit RgbImage(CorrectedMosaic &mosaic) : mosaic_(mosaic) {}
+    bool Build(const ImageSource &source) override;
 
 private:
-    CorrectedMosaic& mosaic_;
+    CorrectedMosaic &mosaic_;
 };
 
 class RawImage final : public OutputImage {
 public:
-    explicit RawImage(CorrectedMosaic& mosaic) : mosaic_(mosaic) {}
-    bool Build(const ImageSource& source) override;
+    explicit RawImage(CorrectedMosaic &mosaic) : mosaic_(mosaic) {}
+    bool Build(const ImageSource &source) override;
 
 private:
-    CorrectedMosaic& mosaic_;
+    CorrectedMosaic &mosaic_;
 };
 
 #endif

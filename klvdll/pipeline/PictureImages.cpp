@@ -10,10 +10,11 @@
 namespace {
 
 // Encodes 8-bit RGB pixels and keeps the stream as the image's bytes.
-bool EncodePicture(const uint8_t* pixels, uint32_t width, uint32_t height, std::vector<uint8_t>& bytes)
+bool EncodePicture(const uint8_t *pixels, uint32_t width, uint32_t height, std::vector<uint8_t> &bytes)
 {
     JpegBitstream stream;
-    if (!EncodeBaselineJpeg(pixels, static_cast<int32_t>(width), static_cast<int32_t>(height), 8, 3, stream)) {
+    if (!EncodeBaselineJpeg(pixels, static_cast<int32_t>(width), static_cast<int32_t>(height), 8, 3,
+                            stream)) {
         return false;
     }
     return KeepBitstream(stream, bytes);
@@ -21,7 +22,7 @@ bool EncodePicture(const uint8_t* pixels, uint32_t width, uint32_t height, std::
 
 } // namespace
 
-uint32_t OutputImage::CopyTo(uint8_t* destination, uint32_t length) const
+uint32_t OutputImage::CopyTo(uint8_t *destination, uint32_t length) const
 {
     const uint32_t count = std::min(length, GetSize());
     if (destination == nullptr || count == 0) {
@@ -31,7 +32,7 @@ uint32_t OutputImage::CopyTo(uint8_t* destination, uint32_t length) const
     return count;
 }
 
-bool PreviewImage::Build(const ImageSource& source)
+bool PreviewImage::Build(const ImageSource &source)
 {
     bytes_.clear();
     // The strip's size is the camera's word only: a short one must not be read past its end.
@@ -41,7 +42,7 @@ bool PreviewImage::Build(const ImageSource& source)
     return EncodePicture(source.strip.data(), kPictureWidth, kPictureHeight, bytes_);
 }
 
-bool ThumbnailImage::Build(const ImageSource& source)
+bool ThumbnailImage::Build(const ImageSource &source)
 {
     bytes_.clear();
     std::vector<uint8_t> canvas(kThumbnailBytes);

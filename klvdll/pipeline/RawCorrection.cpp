@@ -15,9 +15,9 @@ inline uint16_t ScaleByGain(uint16_t sample, uint8_t gain)
 }
 
 // The gain layout the table's size selects, when it fits a width x height mosaic; nullptr otherwise.
-const CameraGeometry* SelectGainGeometry(size_t gainsSize, uint32_t width, uint32_t height)
+const CameraGeometry *SelectGainGeometry(size_t gainsSize, uint32_t width, uint32_t height)
 {
-    const CameraGeometry* g = FindCameraGeometry(gainsSize == kModel1BlockGainsSize ? 1 : 2);
+    const CameraGeometry *g = FindCameraGeometry(gainsSize == kModel1BlockGainsSize ? 1 : 2);
     const size_t blockRowsNeeded = (height + g->gainBlockRows - 1) / g->gainBlockRows;
     if (g->width != width || g->height != height || width % 2 != 0 || (width + 3) / 4 > g->gainsPerRow ||
         gainsSize / 3 < blockRowsNeeded * g->gainsPerRow) {
@@ -29,16 +29,16 @@ const CameraGeometry* SelectGainGeometry(size_t gainsSize, uint32_t width, uint3
 // The planes of one mosaic row: even rows hold B at even and A at odd columns, odd rows C at even and B at
 // odd columns.
 struct RowGains {
-    const uint8_t* even;
-    const uint8_t* odd;
+    const uint8_t *even;
+    const uint8_t *odd;
 };
 
-RowGains GainsOfRow(std::span<const uint8_t> gains, const CameraGeometry& g, uint32_t y)
+RowGains GainsOfRow(std::span<const uint8_t> gains, const CameraGeometry &g, uint32_t y)
 {
     const size_t planeSize = gains.size() / 3;
-    const uint8_t* planeA = gains.data();
-    const uint8_t* planeB = planeA + planeSize;
-    const uint8_t* planeC = planeB + planeSize;
+    const uint8_t *planeA = gains.data();
+    const uint8_t *planeB = planeA + planeSize;
+    const uint8_t *planeC = planeB + planeSize;
     const size_t blockBase = size_t{g.gainsPerRow} * (y / g.gainBlockRows);
     return y % 2 == 0 ? RowGains{planeB + blockBase, planeA + blockBase}
                       : RowGains{planeC + blockBase, planeB + blockBase};
@@ -60,7 +60,7 @@ bool ApplyResponseCurve(std::span<uint16_t> samples, std::span<const uint16_t> c
     }
     // Fold the range check into one flag so the loop stays branch-free for the common (valid) case.
     uint16_t largest = 0;
-    for (uint16_t& s : samples) {
+    for (uint16_t &s : samples) {
         const uint16_t v = s;
         largest = std::max(largest, v);
         s = curve[std::min<uint16_t>(v, kMaxRawSample)];
@@ -75,7 +75,7 @@ bool ApplyLineOffsets(std::span<uint16_t> mosaic, uint32_t width, uint32_t heigh
         mosaic.size() != uint64_t{width} * height) {
         return false;
     }
-    uint16_t* line = mosaic.data();
+    uint16_t *line = mosaic.data();
     for (uint32_t y = 0; y < height; ++y, line += width) {
         const uint16_t rowOffset = rowOffsets[y];
         for (uint32_t x = 0; x < width; ++x) {
@@ -85,13 +85,14 @@ bool ApplyLineOffsets(std::span<uint16_t> mosaic, uint32_t width, uint32_t heigh
     return true;
 }
 
-bool ApplyBlockGains(std::span<uint16_t> mosaic, uint32_t width, uint32_t height, std::span<const uint8_t> gains)
+bool ApplyBlockGains(std::span<uint16_t> mosaic, uint32_t width, uint32_t height,
+                     std::span<const uint8_t> gains)
 {
-    const CameraGeometry* g = SelectGainGeometry(gains.size(), width, height);
+    const CameraGeometry *g = SelectGainGeometry(gains.size(), width, height);
     if (g == nullptr || mosaic.size() != uint64_t{width} * height) {
         return false;
     }
-    uint16_t* line = mosaic.data();
+    uint16_t *line = mosaic.data();
     for (uint32_t y = 0; y < height; ++y, line += width) {
         const RowGains row = GainsOfRow(gains, *g, y);
         for (uint32_t x = 0; x < width; x += 2) {
@@ -102,17 +103,17 @@ bool ApplyBlockGains(std::span<uint16_t> mosaic, uint32_t width, uint32_t height
     return true;
 }
 
-bool CorrectMosaic(std::span<uint16_t> mosaic, uint32_t width, uint32_t height, const CorrectionTables& t)
+bool CorrectMosaic(std::span<uint16_t> mosaic, uint32_t width, uint32_t height, const CorrectionTables &t)
 {
-    const CameraGeometry* g = SelectGainGeometry(t.blockGains.size(), width, height);
+    const CameraGeometry *g = SelectGainGeometry(t.blockGains.size(), width, height);
     if (g == nullptr || mosaic.size() != uint64_t{width} * height || t.curve.size() <= kMaxRawSample ||
         t.columnOffsets.size() != width || t.rowOffsets.size() != height) {
         return false;
     }
-    const uint16_t* curve = t.curve.data();
-    const uint16_t* columns = t.columnOffsets.data();
+    const uint16_t *curve = t.curve.data();
+    const uint16_t *columns = t.columnOffsets.data();
     uint16_t largest = 0;
-    uint16_t* line = mosaic.data();
+    uint16_t *line = mosaic.data();
     for (uint32_t y = 0; y < height; ++y, line += width) {
         const RowGains row = GainsOfRow(t.blockGains, *g, y);
         const uint16_t rowOffset = t.rowOffsets[y];

@@ -27,7 +27,8 @@ bool ApplyLineOffsets(std::span<uint16_t> mosaic, uint32_t width, uint32_t heigh
 // Pass 3: (gain x sample + 64) >> 7 with the gain of the photosite's plane (A red, B green, C blue) for its
 // 4-column by block-row block; not clamped. The table's size selects the geometry; fails when that
 // geometry is not width x height or a plane is shorter than the blocks need.
-bool ApplyBlockGains(std::span<uint16_t> mosaic, uint32_t width, uint32_t height, std::span<const uint8_t> gains);
+bool ApplyBlockGains(std::span<uint16_t> mosaic, uint32_t width, uint32_t height,
+                     std::span<const uint8_t> gains);
 
 // The calibration tables of one input, converted to host order.
 struct CorrectionTables {
@@ -40,6 +41,7 @@ struct CorrectionTables {
 // All three passes in one sweep over the mosaic, with the same checks and the same result as
 // ApplyResponseCurve, ApplyLineOffsets and ApplyBlockGains run one after the other (which stay as the
 // plain reference): one pass over 6 million samples instead of three.
-bool CorrectMosaic(std::span<uint16_t> mosaic, uint32_t width, uint32_t height, const CorrectionTables& tables);
+bool CorrectMosaic(std::span<uint16_t> mosaic, uint32_t width, uint32_t height,
+                   const CorrectionTables &tables);
 
 #endif

@@ -17,13 +17,13 @@ constexpr uint16_t kTagColumnOffsets = 1039;
 constexpr uint16_t kTagRowOffsets = 1040;
 constexpr uint16_t kTagBlockGains = 2408;
 
-bool ReadShortTag(const RawFileView& file, uint64_t ifd, uint16_t tag, std::vector<uint16_t>& values)
+bool ReadShortTag(const RawFileView &file, uint64_t ifd, uint16_t tag, std::vector<uint16_t> &values)
 {
     const auto entry = file.FindTag(ifd, tag);
     return entry && file.ReadU16Array(*entry, values);
 }
 
-bool LoadCorrectionTables(const RawFileView& file, uint32_t ifd0Offset, CorrectionTables& tables)
+bool LoadCorrectionTables(const RawFileView &file, uint32_t ifd0Offset, CorrectionTables &tables)
 {
     const auto rawIfd = FindRawSubIfd(file, ifd0Offset);
     if (!rawIfd || !ReadShortTag(file, *rawIfd, kTagGrayResponseCurve, tables.curve)) {
@@ -45,8 +45,8 @@ bool LoadCorrectionTables(const RawFileView& file, uint32_t ifd0Offset, Correcti
 }
 
 // Reads the whole lossless frame into the mosaic. The frame must supply exactly the model's mosaic.
-bool DecodeLosslessStrip(JpgHandle reader, std::span<uint16_t> mosaic, const CameraGeometry& camera,
-                         RawGeometry& geometry)
+bool DecodeLosslessStrip(JpgHandle reader, std::span<uint16_t> mosaic, const CameraGeometry &camera,
+                         RawGeometry &geometry)
 {
     uint32_t process = 0;
     if (jpgReadGetProcess(reader, &process) != JPG_OK || process != JPG_PROCESS_LOSSLESS ||
@@ -68,28 +68,30 @@ bool DecodeLosslessStrip(JpgHandle reader, std::span<uint16_t> mosaic, const Cam
     rect.bitsPerSample = geometry.p;
     rect.bitsPerPixel = geometry.nf * 16;
     rect.bytesPerLine = (rect.bitsPerPixel * geometry.x + 7) / 8;
-    rect.data = reinterpret_cast<uint8_t*>(mosaic.data());
+    rect.data = reinterpret_cast<uint8_t *>(mosaic.data());
     rect.dataSize = static_cast<int32_t>(mosaic.size_bytes());
     return jpgReadSpatialToRect(reader, &rect, geometry.y) == JPG_OK;
 }
 
 } // namespace
 
-std::optional<uint32_t> FindRawSubIfd(const RawFileView& file, uint32_t ifd0Offset)
+std::optional<uint32_t> FindRawSubIfd(const RawFileView &file, uint32_t ifd0Offset)
 {
     const auto subIfds = file.FindTag(ifd0Offset, kTagSubIfds);
     return subIfds ? file.LongAt(*subIfds, 1) : std::nullopt;
 }
 
-bool DecodeRawData(const RawFileView& file, std::span<const uint8_t> rawStream, std::span<uint16_t> mosaic,
-                   uint32_t ifd0Offset, const CameraGeometry& camera, RawGeometry& geometry)
+bool DecodeRawData(const RawFileView &file, std::span<const uint8_t> rawStream, std::span<uint16_t> mosaic,
+                   uint32_t ifd0Offset, const CameraGeometry &camera, RawGeometry &geometry)
 {
     CorrectionTables tables;
-    if (!LoadCorrectionTables(file, ifd0Offset, tables) || rawStream.empty() || rawStream.size() > INT32_MAX) {
+    if (!LoadCorrectionTables(file, ifd0Offset, tables) || rawStream.empty() ||
+        rawStream.size() > INT32_MAX) {
         return false;
     }
     JpgHandle reader = nullptr;
-    if (jpgReadPrologFromMemory(rawStream.data(), static_cast<int32_t>(rawStream.size()), 0, &reader) != JPG_OK) {
+    if (jpgReadPrologFromMemory(rawStream.data(), static_cast<int32_t>(rawStream.size()), 0, &reader) !=
+        JPG_OK) {
         return false;
     }
     const bool decoded = DecodeLosslessStrip(reader, mosaic, camera, geometry);

@@ -11,12 +11,12 @@ constexpr uint64_t kEntrySize = 12;
 
 } // namespace
 
-uint16_t RawFileView::Load16(const uint8_t* p) const
+uint16_t RawFileView::Load16(const uint8_t *p) const
 {
     return LoadU16(p, !bigEndian_);
 }
 
-uint32_t RawFileView::Load32(const uint8_t* p) const
+uint32_t RawFileView::Load32(const uint8_t *p) const
 {
     return LoadU32(p, !bigEndian_);
 }
@@ -54,7 +54,7 @@ std::optional<RawTag> RawFileView::FindTag(uint64_t ifdOffset, uint16_t tag) con
         if (!entry) {
             return std::nullopt; // the IFD runs past the end of the file: no later entry exists either
         }
-        const uint8_t* p = entry->data();
+        const uint8_t *p = entry->data();
         if (Load16(p) == tag) {
             return RawTag{tag, Load16(p + 2), Load32(p + 4), Load32(p + 8), position};
         }
@@ -62,7 +62,8 @@ std::optional<RawTag> RawFileView::FindTag(uint64_t ifdOffset, uint16_t tag) con
     return std::nullopt;
 }
 
-std::optional<std::span<const uint8_t>> RawFileView::ValueBytes(const RawTag& entry, uint32_t elementSize) const
+std::optional<std::span<const uint8_t>> RawFileView::ValueBytes(const RawTag &entry,
+                                                                uint32_t elementSize) const
 {
     const uint64_t size = uint64_t{entry.count} * elementSize;
     if (size <= 4) {
@@ -71,21 +72,21 @@ std::optional<std::span<const uint8_t>> RawFileView::ValueBytes(const RawTag& en
     return Range(entry.valueField, size);
 }
 
-bool RawFileView::ReadU16Array(const RawTag& entry, std::vector<uint16_t>& values) const
+bool RawFileView::ReadU16Array(const RawTag &entry, std::vector<uint16_t> &values) const
 {
     const auto bytes = ValueBytes(entry, 2);
     if (!bytes) {
         return false;
     }
     values.resize(entry.count);
-    const uint8_t* p = bytes->data();
+    const uint8_t *p = bytes->data();
     for (uint32_t i = 0; i < entry.count; ++i, p += 2) {
         values[i] = Load16(p);
     }
     return true;
 }
 
-std::optional<uint32_t> RawFileView::FirstValue(const RawTag& entry) const
+std::optional<uint32_t> RawFileView::FirstValue(const RawTag &entry) const
 {
     if (entry.count == 0) {
         return std::nullopt;
@@ -100,7 +101,7 @@ std::optional<uint32_t> RawFileView::FirstValue(const RawTag& entry) const
     return std::nullopt;
 }
 
-std::optional<uint32_t> RawFileView::LongAt(const RawTag& entry, uint32_t index) const
+std::optional<uint32_t> RawFileView::LongAt(const RawTag &entry, uint32_t index) const
 {
     if (index >= entry.count) {
         return std::nullopt;

@@ -35,17 +35,17 @@ public:
     std::optional<RawTag> FindTag(uint64_t ifdOffset, uint16_t tag) const;
     // The bytes of an entry's count values of elementSize bytes each: inside the entry when they fit in
     // four bytes, else at the offset in the value field. Nothing when they are not inside the file.
-    std::optional<std::span<const uint8_t>> ValueBytes(const RawTag& entry, uint32_t elementSize) const;
+    std::optional<std::span<const uint8_t>> ValueBytes(const RawTag &entry, uint32_t elementSize) const;
     // The entry's count values read as 16-bit numbers and converted to host order.
-    bool ReadU16Array(const RawTag& entry, std::vector<uint16_t>& values) const;
+    bool ReadU16Array(const RawTag &entry, std::vector<uint16_t> &values) const;
     // Value 0 of a SHORT or LONG entry; nothing for other types or no value.
-    std::optional<uint32_t> FirstValue(const RawTag& entry) const;
+    std::optional<uint32_t> FirstValue(const RawTag &entry) const;
     // Value i of a LONG (or IFD-type) array such as SubIFDs.
-    std::optional<uint32_t> LongAt(const RawTag& entry, uint32_t index) const;
+    std::optional<uint32_t> LongAt(const RawTag &entry, uint32_t index) const;
 
 private:
-    uint16_t Load16(const uint8_t* p) const;
-    uint32_t Load32(const uint8_t* p) const;
+    uint16_t Load16(const uint8_t *p) const;
+    uint32_t Load32(const uint8_t *p) const;
 
     std::span<const uint8_t> file_;
     bool bigEndian_;

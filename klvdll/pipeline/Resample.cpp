@@ -18,7 +18,7 @@ void ResampleBilinearRgb8(std::span<uint8_t> destination, uint32_t dstWidth, uin
     const uint64_t lastPixel = srcPixels - 1;
     const auto pixel = [&](uint64_t index) { return source.data() + 3 * std::min(index, lastPixel); };
 
-    uint8_t* out = destination.data();
+    uint8_t *out = destination.data();
     float y = 0.0f;
     for (uint32_t row = 0; row < dstHeight; ++row) {
         const auto iy = static_cast<uint64_t>(y);
@@ -28,10 +28,10 @@ void ResampleBilinearRgb8(std::span<uint8_t> destination, uint32_t dstWidth, uin
             const auto ix = static_cast<uint64_t>(x);
             const double fx = x - static_cast<double>(ix);
             const uint64_t index = iy * srcWidth + ix;
-            const uint8_t* p00 = pixel(index);
-            const uint8_t* p01 = pixel(index + 1);
-            const uint8_t* p10 = pixel(index + srcWidth);
-            const uint8_t* p11 = pixel(index + srcWidth + 1);
+            const uint8_t *p00 = pixel(index);
+            const uint8_t *p01 = pixel(index + 1);
+            const uint8_t *p10 = pixel(index + srcWidth);
+            const uint8_t *p11 = pixel(index + srcWidth + 1);
             for (int c = 0; c < 3; ++c) {
                 double a = (p11[c] - p01[c] - p10[c] + p00[c]) * fx + (p10[c] - p00[c]);
                 a = a * fy;

@@ -5,10 +5,10 @@
 #include "pipeline/OutputImage.h"
 #include "tiff/ByteOrder.h"
 
-const std::vector<uint16_t>* CorrectedMosaic::Obtain(const ImageSource& source, RawGeometry& geometry)
+const std::vector<uint16_t> *CorrectedMosaic::Obtain(const ImageSource &source, RawGeometry &geometry)
 {
     if (!decoded_) {
-        const CameraGeometry* camera = FindCameraGeometry(source.model);
+        const CameraGeometry *camera = FindCameraGeometry(source.model);
         if (camera == nullptr) {
             return nullptr;
         }
@@ -30,12 +30,12 @@ void CorrectedMosaic::Release()
     std::vector<uint16_t>().swap(samples_);
 }
 
-bool RgbImage::Build(const ImageSource& source)
+bool RgbImage::Build(const ImageSource &source)
 {
     bytes_.clear();
-    const BinningParameters* parameters = FindBinningParameters(source.model);
+    const BinningParameters *parameters = FindBinningParameters(source.model);
     RawGeometry geometry;
-    const std::vector<uint16_t>* mosaic = parameters ? mosaic_.Obtain(source, geometry) : nullptr;
+    const std::vector<uint16_t> *mosaic = parameters ? mosaic_.Obtain(source, geometry) : nullptr;
     if (mosaic == nullptr) {
         return false;
     }
@@ -51,16 +51,17 @@ bool RgbImage::Build(const ImageSource& source)
     return true;
 }
 
-bool RawImage::Build(const ImageSource& source)
+bool RawImage::Build(const ImageSource &source)
 {
     bytes_.clear();
     RawGeometry geometry;
-    const std::vector<uint16_t>* mosaic = mosaic_.Obtain(source, geometry);
+    const std::vector<uint16_t> *mosaic = mosaic_.Obtain(source, geometry);
     if (mosaic == nullptr) {
         return false;
     }
     JpegBitstream stream;
-    const bool encoded = EncodeLosslessJpeg(mosaic->data(), geometry.x, geometry.y, geometry.p, geometry.nf, stream);
+    const bool encoded =
+        EncodeLosslessJpeg(mosaic->data(), geometry.x, geometry.y, geometry.p, geometry.nf, stream);
     // The raw image is the mosaic's last user.
     mosaic_.Release();
     if (!encoded) {

@@ -6,7 +6,7 @@
 
 #include <map>
 
-const GeneratedInput& DefaultInput(int model)
+const GeneratedInput &DefaultInput(int model)
 {
     static std::map<int, GeneratedInput> inputs;
     auto found = inputs.find(model);
@@ -25,7 +25,7 @@ ConversionResult Convert(std::span<const uint8_t> input)
 {
     static uint8_t sentinel;
     ConversionResult result;
-    uint8_t* output = &sentinel;
+    uint8_t *output = &sentinel;
     uint32_t size = 0;
     result.code = QRFConvert(input.data(), static_cast<uint32_t>(input.size()), &output, &size);
     result.outputNull = output == nullptr;
@@ -36,7 +36,7 @@ ConversionResult Convert(std::span<const uint8_t> input)
     return result;
 }
 
-std::vector<uint16_t> ExpectedCorrectedMosaic(const SampleContent& c)
+std::vector<uint16_t> ExpectedCorrectedMosaic(const SampleContent &c)
 {
     const bool model1 = c.blockGains.size() == 48174;
     const uint32_t blockRows = model1 ? 32 : 64;
@@ -49,7 +49,8 @@ std::vector<uint16_t> ExpectedCorrectedMosaic(const SampleContent& c)
             // Pass 1: the response curve.
             const uint16_t linear = c.curve[c.mosaic[i]];
             // Pass 2: column and row offsets in wrapping 16-bit arithmetic, clamped to 0..4095.
-            const auto sum = static_cast<int16_t>(static_cast<uint16_t>(c.columnOffsets[x] + c.rowOffsets[y] + linear));
+            const auto sum =
+                static_cast<int16_t>(static_cast<uint16_t>(c.columnOffsets[x] + c.rowOffsets[y] + linear));
             const int clamped = sum < 0 ? 0 : (sum > 4095 ? 4095 : sum);
             // Pass 3: the block gain of the site's plane (A red at even row/odd column, C blue at odd
             // row/even column, B green elsewhere), one gain per 4 columns and block row.
@@ -68,8 +69,8 @@ std::span<const uint8_t> ImageBytes(std::span<const uint8_t> qrf, int index)
         return {};
     }
     const bool interchange = index == 1;
-    const WalkEntry* offset = chain[index].Find(interchange ? 513 : 273);
-    const WalkEntry* count = chain[index].Find(interchange ? 514 : 279);
+    const WalkEntry *offset = chain[index].Find(interchange ? 513 : 273);
+    const WalkEntry *count = chain[index].Find(interchange ? 514 : 279);
     if (offset == nullptr || count == nullptr) {
         return {};
     }

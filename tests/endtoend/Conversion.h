@@ -18,7 +18,7 @@ struct GeneratedInput {
 };
 
 // The default sample of a model, little-endian, made once per test program.
-const GeneratedInput& DefaultInput(int model);
+const GeneratedInput &DefaultInput(int model);
 
 struct ConversionResult {
     int32_t code = -1;
@@ -28,7 +28,7 @@ struct ConversionResult {
 ConversionResult Convert(std::span<const uint8_t> input);
 
 // The three correction passes applied to the generator's raw mosaic, written out plainly.
-std::vector<uint16_t> ExpectedCorrectedMosaic(const SampleContent& content);
+std::vector<uint16_t> ExpectedCorrectedMosaic(const SampleContent &content);
 
 // The bytes of image 0..3 of a QRF file, through the offsets and counts of its IFDs.
 std::span<const uint8_t> ImageBytes(std::span<const uint8_t> qrf, int index);

@@ -17,12 +17,12 @@ struct ErrorManager {
 
 void OnError(j_common_ptr info)
 {
-    std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
+    std::longjmp(reinterpret_cast<ErrorManager *>(info->err)->jump, 1);
 }
 
 } // namespace
 
-bool DecodeBaseline(std::span<const uint8_t> jpeg, DecodedPicture& picture)
+bool DecodeBaseline(std::span<const uint8_t> jpeg, DecodedPicture &picture)
 {
     jpeg_decompress_struct info{};
     ErrorManager errors{};
@@ -50,7 +50,7 @@ bool DecodeBaseline(std::span<const uint8_t> jpeg, DecodedPicture& picture)
     return true;
 }
 
-bool DecodeLossless(std::span<const uint8_t> jpeg, DecodedLossless& image)
+bool DecodeLossless(std::span<const uint8_t> jpeg, DecodedLossless &image)
 {
     JpgHandle reader = nullptr;
     if (jpgReadPrologFromMemory(jpeg.data(), static_cast<int32_t>(jpeg.size()), 0, &reader) != JPG_OK) {
@@ -70,7 +70,7 @@ bool DecodeLossless(std::span<const uint8_t> jpeg, DecodedLossless& image)
         rect.bitsPerSample = image.p;
         rect.bitsPerPixel = 16 * image.nf;
         rect.bytesPerLine = 2 * image.nf * image.x;
-        rect.data = reinterpret_cast<uint8_t*>(image.samples.data());
+        rect.data = reinterpret_cast<uint8_t *>(image.samples.data());
         rect.dataSize = static_cast<int32_t>(image.samples.size() * 2);
         ok = jpgReadSpatialToRect(reader, &rect, image.y) == JPG_OK;
     }

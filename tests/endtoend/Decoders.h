@@ -15,7 +15,7 @@ struct DecodedPicture {
 };
 
 // false when libjpeg-turbo rejects the stream.
-bool DecodeBaseline(std::span<const uint8_t> jpeg, DecodedPicture& picture);
+bool DecodeBaseline(std::span<const uint8_t> jpeg, DecodedPicture &picture);
 
 struct DecodedLossless {
     int32_t x = 0, y = 0, p = 0, nf = 0;
@@ -23,7 +23,7 @@ struct DecodedLossless {
 };
 
 // false when the library's reader rejects the stream or it is not lossless.
-bool DecodeLossless(std::span<const uint8_t> jpeg, DecodedLossless& image);
+bool DecodeLossless(std::span<const uint8_t> jpeg, DecodedLossless &image);
 
 // Peak signal-to-noise ratio of two equally long byte images, in dB (1000 for identical ones).
 double Psnr(std::span<const uint8_t> a, std::span<const uint8_t> b);

@@ -16,10 +16,10 @@ namespace {
 
 class EndToEnd : public ::testing::TestWithParam<int> {
 protected:
-    const GeneratedInput& input = DefaultInput(GetParam());
+    const GeneratedInput &input = DefaultInput(GetParam());
 
     // The conversion of the default input, once per model.
-    const std::vector<uint8_t>& Qrf()
+    const std::vector<uint8_t> &Qrf()
     {
         static std::map<int, std::vector<uint8_t>> results;
         auto found = results.find(GetParam());
@@ -48,7 +48,7 @@ TEST_P(EndToEnd, BigAndLittleEndianInputsGiveByteIdenticalFiles)
 
 TEST_P(EndToEnd, KeepsTheFileOrderAndOffsetsOfTheLayout)
 {
-    const std::vector<uint8_t>& f = Qrf();
+    const std::vector<uint8_t> &f = Qrf();
     ASSERT_GE(f.size(), 16u);
     const uint8_t header[12] = {'I', 'I', 42, 0, 16, 0, 0, 0, 'Z', 'Q', 2, 0};
     EXPECT_EQ(std::memcmp(f.data(), header, 12), 0);
@@ -71,10 +71,10 @@ TEST_P(EndToEnd, KeepsTheFileOrderAndOffsetsOfTheLayout)
 
     // The maker note's count covers its whole IFD with the value area (present once the metadata
     // templates create it).
-    if (const WalkEntry* exifPointer = chain[0].Find(34665)) {
+    if (const WalkEntry *exifPointer = chain[0].Find(34665)) {
         const auto exif = ReadIfd(f, exifPointer->field);
         ASSERT_TRUE(exif);
-        if (const WalkEntry* makerNote = exif->Find(37500)) {
+        if (const WalkEntry *makerNote = exif->Find(37500)) {
             const auto note = ReadIfd(f, makerNote->field);
             ASSERT_TRUE(note);
             EXPECT_EQ(makerNote->field + makerNote->count, note->End());
@@ -138,13 +138,13 @@ TEST_P(EndToEnd, RgbImageIsTheBinningOfTheCorrectedMosaic)
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModels, EndToEnd, ::testing::Values(1, 2),
-                         [](const auto& info) { return "Model" + std::to_string(info.param); });
+                         [](const auto &info) { return "Model" + std::to_string(info.param); });
 
 TEST(EndToEndOneComponent, RawImageKeepsTheOneComponentFrame)
 {
     SampleRawOptions options;
     options.components = 1;
-    const SampleContent& content = DefaultInput(1).content;
+    const SampleContent &content = DefaultInput(1).content;
     std::vector<uint8_t> file;
     std::string error;
     ASSERT_TRUE(WriteSampleRaw(options, content, file, error)) << error;

@@ -5,11 +5,24 @@ namespace {
 uint32_t TypeBytes(uint16_t type)
 {
     switch (type) {
-    case 1: case 2: case 6: case 7: return 1;
-    case 3: case 8: return 2;
-    case 4: case 9: case 11: return 4;
-    case 5: case 10: case 12: return 8;
-    default: return 0;
+    case 1:
+    case 2:
+    case 6:
+    case 7:
+        return 1;
+    case 3:
+    case 8:
+        return 2;
+    case 4:
+    case 9:
+    case 11:
+        return 4;
+    case 5:
+    case 10:
+    case 12:
+        return 8;
+    default:
+        return 0;
     }
 }
 
@@ -20,9 +33,9 @@ uint32_t WalkEntry::Size() const
     return count * TypeBytes(type);
 }
 
-const WalkEntry* WalkIfd::Find(uint16_t tag) const
+const WalkEntry *WalkIfd::Find(uint16_t tag) const
 {
-    for (const WalkEntry& e : entries) {
+    for (const WalkEntry &e : entries) {
         if (e.tag == tag) {
             return &e;
         }
@@ -33,7 +46,7 @@ const WalkEntry* WalkIfd::Find(uint16_t tag) const
 uint32_t WalkIfd::End() const
 {
     uint32_t end = offset + 2 + 12 * static_cast<uint32_t>(entries.size()) + 4;
-    for (const WalkEntry& e : entries) {
+    for (const WalkEntry &e : entries) {
         if (e.OutOfLine()) {
             const uint32_t valueEnd = e.field + e.Size() + (e.Size() % 2);
             end = valueEnd > end ? valueEnd : end;
@@ -87,7 +100,7 @@ std::vector<WalkIfd> ReadChain(std::span<const uint8_t> f, size_t max)
     return chain;
 }
 
-uint32_t SingleValue(const WalkEntry& e)
+uint32_t SingleValue(const WalkEntry &e)
 {
     return e.type == 3 ? (e.field & 0xFFFF) : e.field; // a SHORT sits in the first two (low) bytes
 }

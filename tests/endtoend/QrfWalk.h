@@ -21,7 +21,7 @@ struct WalkIfd {
     uint32_t offset = 0;
     std::vector<WalkEntry> entries;
     uint32_t next = 0;
-    const WalkEntry* Find(uint16_t tag) const;
+    const WalkEntry *Find(uint16_t tag) const;
     // One past the IFD's value area: its entries, next offset and out-of-line values (each padded to even).
     uint32_t End() const;
 };
@@ -34,6 +34,6 @@ std::optional<WalkIfd> ReadIfd(std::span<const uint8_t> f, uint32_t offset);
 // The main chain from the header's first IFD, at most max IFDs.
 std::vector<WalkIfd> ReadChain(std::span<const uint8_t> f, size_t max = 8);
 // Value of a one-value SHORT or LONG entry.
-uint32_t SingleValue(const WalkEntry& e);
+uint32_t SingleValue(const WalkEntry &e);
 
 #endif

@@ -39,7 +39,7 @@ TEST(QuantizeReciprocal, MatchesTheGreedyPowerOfTwoExpansion)
 }
 
 struct LayoutCase {
-    const char* name;
+    const char *name;
     int model;
     bool horizontal;
     std::map<uint32_t, uint32_t> binsBySize; // members -> number of bins
@@ -51,10 +51,11 @@ class BinLayoutTable : public ::testing::TestWithParam<LayoutCase> {};
 
 TEST_P(BinLayoutTable, ClosesEveryBinWithTheTabulatedSizes)
 {
-    const LayoutCase& c = GetParam();
-    const BinningParameters& p = *FindBinningParameters(c.model);
-    const BinLayout layout = c.horizontal ? ComputeBinLayout(p.mosaicWidth / 2, p.outputWidth, p.horizontalStep)
-                                          : ComputeBinLayout(p.mosaicHeight / 2, p.outputHeight, p.verticalStep);
+    const LayoutCase &c = GetParam();
+    const BinningParameters &p = *FindBinningParameters(c.model);
+    const BinLayout layout = c.horizontal
+                                 ? ComputeBinLayout(p.mosaicWidth / 2, p.outputWidth, p.horizontalStep)
+                                 : ComputeBinLayout(p.mosaicHeight / 2, p.outputHeight, p.verticalStep);
     std::map<uint32_t, uint32_t> sizes;
     uint32_t used = 0;
     for (size_t b = 0; b < layout.members.size(); ++b) {
@@ -68,13 +69,12 @@ TEST_P(BinLayoutTable, ClosesEveryBinWithTheTabulatedSizes)
     EXPECT_EQ(layout.members.front(), c.firstBin);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BothModels, BinLayoutTable,
-    ::testing::Values(LayoutCase{"Model1Columns", 1, true, {{3, 143}, {4, 109}}, 865, 4},
-                      LayoutCase{"Model1Rows", 1, false, {{3, 95}, {4, 73}}, 577, 4},
-                      LayoutCase{"Model2Columns", 2, true, {{6, 246}, {7, 6}}, 1518, 7},
-                      LayoutCase{"Model2Rows", 2, false, {{6, 163}, {5, 5}}, 1003, 6}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(BothModels, BinLayoutTable,
+                         ::testing::Values(LayoutCase{"Model1Columns", 1, true, {{3, 143}, {4, 109}}, 865, 4},
+                                           LayoutCase{"Model1Rows", 1, false, {{3, 95}, {4, 73}}, 577, 4},
+                                           LayoutCase{"Model2Columns", 2, true, {{6, 246}, {7, 6}}, 1518, 7},
+                                           LayoutCase{"Model2Rows", 2, false, {{6, 163}, {5, 5}}, 1003, 6}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(BinLayout, LeavesABinUnscaledWhenTheUnitsRunOutBeforeItCloses)
 {
@@ -86,7 +86,7 @@ TEST(BinLayout, LeavesABinUnscaledWhenTheUnitsRunOutBeforeItCloses)
 
 class Model1Binning : public ::testing::Test {
 protected:
-    const BinningParameters& p = *FindBinningParameters(1);
+    const BinningParameters &p = *FindBinningParameters(1);
     std::vector<uint16_t> mosaic = std::vector<uint16_t>(size_t{p.mosaicWidth} * p.mosaicHeight, 1000);
 
     std::vector<uint16_t> Bin() const
@@ -95,7 +95,7 @@ protected:
         EXPECT_TRUE(BinMosaicToRgb(mosaic, out, p));
         return out;
     }
-    uint16_t& At(uint32_t x, uint32_t y) { return mosaic[size_t{y} * p.mosaicWidth + x]; }
+    uint16_t &At(uint32_t x, uint32_t y) { return mosaic[size_t{y} * p.mosaicWidth + x]; }
 };
 
 TEST_F(Model1Binning, UniformMosaicGives1000Or996Or992ByBinMembers)
@@ -148,7 +148,7 @@ TEST_F(Model1Binning, IgnoresTheUnusedLastCellsAndRowPairs)
 
 TEST(Binning, Model2KeepsTheSameLayoutAndScalesItsWiderBins)
 {
-    const BinningParameters& p = *FindBinningParameters(2);
+    const BinningParameters &p = *FindBinningParameters(2);
     const std::vector<uint16_t> mosaic(size_t{p.mosaicWidth} * p.mosaicHeight, 1000);
     std::vector<uint16_t> out(kRgbImageBytes / 2);
     ASSERT_TRUE(BinMosaicToRgb(mosaic, out, p));
@@ -170,13 +170,13 @@ TEST(Binning, SmallHandWorkedExample)
     m[3] = 300;
     m[5] = 500;
     m[7] = 700;
-    m[8 + 0] = 40; // blue site of cell 0
+    m[8 + 0] = 40;                            // blue site of cell 0
     std::fill(m.begin() + 16, m.end(), 9999); // row pair 1
     std::vector<uint16_t> out(6);
     ASSERT_TRUE(BinMosaicToRgb(m, out, p));
-    EXPECT_EQ(out[0], (400 * 255 >> 9) * 255 >> 9);  // 99
-    EXPECT_EQ(out[2], (40 * 255 >> 9) * 255 >> 9);   // 9
-    EXPECT_EQ(out[3], 1200 * 255 >> 9);              // 597
+    EXPECT_EQ(out[0], (400 * 255 >> 9) * 255 >> 9); // 99
+    EXPECT_EQ(out[2], (40 * 255 >> 9) * 255 >> 9);  // 9
+    EXPECT_EQ(out[3], 1200 * 255 >> 9);             // 597
     EXPECT_EQ(out[0], 99);
     EXPECT_EQ(out[3], 597);
 }

@@ -1,8 +1,8 @@
 // ImageSet: what ParseInput takes from the input in either byte order, the index checks of the image
 // calls, and the images a defective input must fail.
+#include "pipeline/ImageSet.h"
 #include "SampleRaw.h"
 #include "jpeg/jpg.h"
-#include "pipeline/ImageSet.h"
 #include "tiff/MemoryStream.h"
 
 #include <gtest/gtest.h>
@@ -17,18 +17,18 @@ namespace {
 // A stream over the bytes, as the driver makes one; released at the end of the scope.
 class InputStream {
 public:
-    explicit InputStream(const std::vector<uint8_t>& bytes) : stream_(new MemoryStream(0))
+    explicit InputStream(const std::vector<uint8_t> &bytes) : stream_(new MemoryStream(0))
     {
         uint32_t written = 0;
         stream_->Write(static_cast<uint32_t>(bytes.size()), bytes.data(), &written);
     }
     ~InputStream() { stream_->Release(); }
-    InputStream(const InputStream&) = delete;
-    InputStream& operator=(const InputStream&) = delete;
-    MemoryStream* get() const { return stream_; }
+    InputStream(const InputStream &) = delete;
+    InputStream &operator=(const InputStream &) = delete;
+    MemoryStream *get() const { return stream_; }
 
 private:
-    MemoryStream* stream_;
+    MemoryStream *stream_;
 };
 
 struct Sample {
@@ -37,7 +37,7 @@ struct Sample {
     std::vector<uint8_t> file;
 };
 
-Sample MakeSample(bool bigEndian, const std::function<void(SampleContent&)>& change = {})
+Sample MakeSample(bool bigEndian, const std::function<void(SampleContent &)> &change = {})
 {
     Sample s;
     s.options.bigEndian = bigEndian;
@@ -96,9 +96,9 @@ class ImageSetImages : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { sample_ = new Sample(MakeSample(false)); }
     static void TearDownTestSuite() { delete sample_; }
-    static Sample* sample_;
+    static Sample *sample_;
 };
-Sample* ImageSetImages::sample_ = nullptr;
+Sample *ImageSetImages::sample_ = nullptr;
 
 TEST_F(ImageSetImages, RefusesIndexesOutside0To3AndChangesNothing)
 {
@@ -140,7 +140,7 @@ TEST_F(ImageSetImages, NothingBuildsBeforeAnInputIsParsed)
 
 TEST(ImageSetBuild, ShortPictureStripFailsOnlyTheTwoSmallImages)
 {
-    const Sample s = MakeSample(false, [](SampleContent& c) { c.picture.resize(156 * 104 * 3 - 1); });
+    const Sample s = MakeSample(false, [](SampleContent &c) { c.picture.resize(156 * 104 * 3 - 1); });
     ImageSet set;
     ASSERT_TRUE(set.ParseInput(InputStream(s.file).get()));
     EXPECT_FALSE(set.BuildImage(0));
@@ -165,7 +165,7 @@ std::vector<uint8_t> EightBitLosslessStream()
     rect.data = samples.data();
     rect.dataSize = static_cast<int32_t>(samples.size());
     EXPECT_EQ(jpgWriteSpatialFromRect(writer, &rect, rect.height), JPG_OK);
-    uint8_t* stream = nullptr;
+    uint8_t *stream = nullptr;
     uint32_t size = 0;
     EXPECT_EQ(jpgWriteEpilogToMemory(writer, &stream, &size), JPG_OK);
     std::vector<uint8_t> bytes(stream, stream + size);
@@ -175,7 +175,7 @@ std::vector<uint8_t> EightBitLosslessStream()
 
 TEST(ImageSetBuild, OneByteRawSamplesFailBothSensorImages)
 {
-    const Sample s = MakeSample(false, [](SampleContent& c) { c.rawStream = EightBitLosslessStream(); });
+    const Sample s = MakeSample(false, [](SampleContent &c) { c.rawStream = EightBitLosslessStream(); });
     ImageSet set;
     ASSERT_TRUE(set.ParseInput(InputStream(s.file).get()));
     EXPECT_TRUE(set.BuildImage(0));

@@ -1,6 +1,6 @@
 // Correction passes: response curve limits, offset wrap and clamp, block-gain arithmetic and geometry.
-#include "pipeline/CameraModel.h"
 #include "pipeline/RawCorrection.h"
+#include "pipeline/CameraModel.h"
 
 #include <gtest/gtest.h>
 
@@ -81,14 +81,14 @@ TEST(LineOffsets, RejectsTablesThatDoNotMatchTheMosaic)
 
 class BlockGains : public ::testing::Test {
 protected:
-    static constexpr const CameraGeometry& kModel1 = kCameraModels[0];
-    static constexpr const CameraGeometry& kModel2 = kCameraModels[1];
+    static constexpr const CameraGeometry &kModel1 = kCameraModels[0];
+    static constexpr const CameraGeometry &kModel2 = kCameraModels[1];
 
-    static std::vector<uint16_t> Mosaic(const CameraGeometry& g, uint16_t value)
+    static std::vector<uint16_t> Mosaic(const CameraGeometry &g, uint16_t value)
     {
         return std::vector<uint16_t>(size_t{g.width} * g.height, value);
     }
-    static uint16_t At(const std::vector<uint16_t>& m, const CameraGeometry& g, uint32_t x, uint32_t y)
+    static uint16_t At(const std::vector<uint16_t> &m, const CameraGeometry &g, uint32_t x, uint32_t y)
     {
         return m[size_t{y} * g.width + x];
     }
@@ -161,30 +161,30 @@ namespace {
 // reaches both clamps, wraps, and every gain.
 TEST(CorrectMosaic, EqualsTheThreePassesInTurn)
 {
-    for (const CameraGeometry& g : kCameraModels) {
+    for (const CameraGeometry &g : kCameraModels) {
         SCOPED_TRACE(g.code);
         std::mt19937 random(g.code);
         CorrectionTables t;
         t.curve.resize(1025);
-        for (auto& v : t.curve) {
+        for (auto &v : t.curve) {
             v = static_cast<uint16_t>(random());
         }
         t.columnOffsets.resize(g.width);
         t.rowOffsets.resize(g.height);
-        for (auto& v : t.columnOffsets) {
+        for (auto &v : t.columnOffsets) {
             v = static_cast<uint16_t>(random() % 600 - 300);
         }
-        for (auto& v : t.rowOffsets) {
+        for (auto &v : t.rowOffsets) {
             v = static_cast<uint16_t>(random() % 600 - 300);
         }
         const size_t plane = (g.height + g.gainBlockRows - 1) / g.gainBlockRows * size_t{g.gainsPerRow};
         std::vector<uint8_t> gains(3 * plane);
-        for (auto& v : gains) {
+        for (auto &v : gains) {
             v = static_cast<uint8_t>(random());
         }
         t.blockGains = gains;
         std::vector<uint16_t> mosaic(size_t{g.width} * g.height);
-        for (auto& v : mosaic) {
+        for (auto &v : mosaic) {
             v = static_cast<uint16_t>(random() % 1025);
         }
         std::vector<uint16_t> reference = mosaic;

@@ -33,24 +33,24 @@ TEST(Resample, UniformPictureStaysUniform)
 TEST(Resample, FirstRowInterpolatesOnlyAcrossAndFirstColumnOnlyDown)
 {
     auto src = Picture(156, 104, 0, 0, 0);
-    src[3] = 200;              // pixel (row 0, column 1), red
-    src[156 * 3 + 1] = 100;    // pixel (row 1, column 0), green
+    src[3] = 200;           // pixel (row 0, column 1), red
+    src[156 * 3 + 1] = 100; // pixel (row 1, column 0), green
     std::vector<uint8_t> dst(160 * 106 * 3);
     ResampleBilinearRgb8(dst, 160, 106, src, 156, 104);
     EXPECT_EQ(dst[0], 0); // the first destination pixel is the first source pixel
     EXPECT_EQ(dst[1], 0);
     // Scale 156/160 = 0.975 in single precision (0.97500002...): column 1 sits at x = 0.975 of row 0.
-    EXPECT_EQ(dst[3], 195);                 // trunc(200 x 0.975...)
-    EXPECT_EQ(dst[3 + 1], 0);               // fy = 0: row 1 does not reach row 0
-    EXPECT_EQ(dst[160 * 3 + 1], 97);        // row 1, column 0: trunc(100 x 0.975...), fx = 0
-    EXPECT_EQ(dst[160 * 3], 0);             // fx = 0: column 1 does not reach column 0
+    EXPECT_EQ(dst[3], 195);          // trunc(200 x 0.975...)
+    EXPECT_EQ(dst[3 + 1], 0);        // fy = 0: row 1 does not reach row 0
+    EXPECT_EQ(dst[160 * 3 + 1], 97); // row 1, column 0: trunc(100 x 0.975...), fx = 0
+    EXPECT_EQ(dst[160 * 3], 0);      // fx = 0: column 1 does not reach column 0
 }
 
 TEST(Resample, StaysWithinTheNeighboursAndNeverWraps)
 {
     std::mt19937 random(7);
     std::vector<uint8_t> src(156 * 104 * 3);
-    for (auto& b : src) {
+    for (auto &b : src) {
         b = (random() & 1) ? 255 : 0; // 255 next to 0 everywhere
     }
     std::vector<uint8_t> dst(160 * 106 * 3);
@@ -64,7 +64,8 @@ TEST(Resample, StaysWithinTheNeighboursAndNeverWraps)
             for (int c = 0; c < 3; ++c) {
                 const size_t last = 156 * 104 - 1;
                 const uint8_t n[4] = {src[3 * std::min(i, last) + c], src[3 * std::min(i + 1, last) + c],
-                                      src[3 * std::min(i + 156, last) + c], src[3 * std::min(i + 157, last) + c]};
+                                      src[3 * std::min(i + 156, last) + c],
+                                      src[3 * std::min(i + 157, last) + c]};
                 const uint8_t v = dst[(size_t{row} * 160 + col) * 3 + c];
                 ASSERT_GE(v, *std::min_element(n, n + 4)) << row << "," << col;
                 ASSERT_LE(v, *std::max_element(n, n + 4)) << row << "," << col;
@@ -93,7 +94,7 @@ TEST(ThumbnailCanvas, HasBlackBandsAroundTheEnlargedPicture)
     for (uint32_t row = 0; row < 120; ++row) {
         const bool band = row < 7 || row >= 113;
         for (uint32_t col = 0; col < 160; ++col) {
-            const uint8_t* px = &canvas[(size_t{row} * 160 + col) * 3];
+            const uint8_t *px = &canvas[(size_t{row} * 160 + col) * 3];
             if (band) {
                 ASSERT_TRUE(px[0] == 0 && px[1] == 0 && px[2] == 0) << row;
             } else {

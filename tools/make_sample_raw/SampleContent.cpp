@@ -54,7 +54,7 @@ uint16_t EncodeThroughCurve(double value)
 }
 
 // Vignetting correction: gains grow from unity (128) at the centre towards the corners.
-std::vector<uint8_t> MakeBlockGains(const CameraGeometry& g)
+std::vector<uint8_t> MakeBlockGains(const CameraGeometry &g)
 {
     const uint32_t blockRows = (g.height + g.gainBlockRows - 1) / g.gainBlockRows;
     const size_t plane = size_t{blockRows} * g.gainsPerRow;
@@ -91,7 +91,8 @@ std::vector<Tap> MakeTaps(uint32_t count, uint32_t sceneCount)
     return taps;
 }
 
-void MakeMosaic(const CameraGeometry& g, const std::vector<uint8_t>& scene, SampleContent& content, Random& random)
+void MakeMosaic(const CameraGeometry &g, const std::vector<uint8_t> &scene, SampleContent &content,
+                Random &random)
 {
     // Linear light per scene pixel and site colour (0 red, 1 green, 2 blue), with the sensor's colour
     // response, so the raw data is not simply grey.
@@ -101,10 +102,10 @@ void MakeMosaic(const CameraGeometry& g, const std::vector<uint8_t>& scene, Samp
         linear[i] = response[i % 3] * 3400.0 * std::pow(scene[i] / 255.0, 2.2);
     }
     std::vector<int> columnBias(g.width), rowBias(g.height);
-    for (auto& b : columnBias) {
+    for (auto &b : columnBias) {
         b = random.Between(-6, 6);
     }
-    for (auto& b : rowBias) {
+    for (auto &b : rowBias) {
         b = random.Between(-4, 4);
     }
     content.columnOffsets.resize(g.width);
@@ -122,8 +123,8 @@ void MakeMosaic(const CameraGeometry& g, const std::vector<uint8_t>& scene, Samp
     content.mosaic.resize(size_t{g.width} * g.height);
     for (uint32_t y = 0; y < g.height; ++y) {
         const Tap ty = rows[y];
-        const double* line0 = &linear[size_t{ty.index} * kSampleSceneWidth * 3];
-        const double* line1 = line0 + kSampleSceneWidth * 3;
+        const double *line0 = &linear[size_t{ty.index} * kSampleSceneWidth * 3];
+        const double *line1 = line0 + kSampleSceneWidth * 3;
         const size_t gainRow = size_t{g.gainsPerRow} * (y / g.gainBlockRows);
         for (uint32_t x = 0; x < g.width; ++x) {
             // Site table: even rows green/red, odd rows blue/green; planes A red, B green, C blue.
@@ -147,17 +148,18 @@ std::vector<uint8_t> MakeSyntheticScene()
 {
     std::vector<uint8_t> scene(kSceneBytes);
     // Six colour patches across the upper half; grey ramps across and down the lower half.
-    const uint8_t patches[6][3] = {{200, 40, 40}, {40, 180, 60}, {50, 70, 200}, {220, 200, 60}, {60, 200, 200},
-                                   {230, 230, 230}};
+    const uint8_t patches[6][3] = {{200, 40, 40},  {40, 180, 60},  {50, 70, 200},
+                                   {220, 200, 60}, {60, 200, 200}, {230, 230, 230}};
     for (uint32_t y = 0; y < kSampleSceneHeight; ++y) {
         for (uint32_t x = 0; x < kSampleSceneWidth; ++x) {
-            uint8_t* px = &scene[(size_t{y} * kSampleSceneWidth + x) * 3];
+            uint8_t *px = &scene[(size_t{y} * kSampleSceneWidth + x) * 3];
             if (y < kSampleSceneHeight / 2) {
-                const uint8_t* patch = patches[x * 6 / kSampleSceneWidth];
+                const uint8_t *patch = patches[x * 6 / kSampleSceneWidth];
                 std::copy(patch, patch + 3, px);
             } else {
                 const auto across = static_cast<uint8_t>(x * 255 / (kSampleSceneWidth - 1));
-                const auto down = static_cast<uint8_t>((y - kSampleSceneHeight / 2) * 255 / (kSampleSceneHeight / 2));
+                const auto down =
+                    static_cast<uint8_t>((y - kSampleSceneHeight / 2) * 255 / (kSampleSceneHeight / 2));
                 px[0] = across;
                 px[1] = static_cast<uint8_t>((across + down) / 2);
                 px[2] = down;
@@ -167,9 +169,9 @@ std::vector<uint8_t> MakeSyntheticScene()
     return scene;
 }
 
-SampleContent MakeSampleContent(const SampleRawOptions& options)
+SampleContent MakeSampleContent(const SampleRawOptions &options)
 {
-    const CameraGeometry& g = *FindCameraGeometry(options.model == 2 ? 2 : 1);
+    const CameraGeometry &g = *FindCameraGeometry(options.model == 2 ? 2 : 1);
     SampleContent content;
     content.modelText = g.modelText;
     content.width = g.width;

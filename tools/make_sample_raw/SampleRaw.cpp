@@ -11,15 +11,15 @@ namespace {
 
 using Entries = std::vector<TiffBuilder::Entry>;
 
-std::string SettingsText(const SampleShot& shot)
+std::string SettingsText(const SampleShot &shot)
 {
     // Items are "key: value", ended by a tab or a line feed, as the camera writes them.
     return "Shooting Mode: Program\tFlash Mode: " + shot.flashMode + "\nWhite balance: " + shot.whiteBalance +
            "\tDrive Mode: " + shot.driveMode + "\nFocus Mode: " + shot.focusMode + "\tQuality: RAW\n";
 }
 
-bool CodeRawStrip(const SampleRawOptions& options, const SampleContent& content, std::vector<uint8_t>& strip,
-                  std::string& error)
+bool CodeRawStrip(const SampleRawOptions &options, const SampleContent &content, std::vector<uint8_t> &strip,
+                  std::string &error)
 {
     if (!content.rawStream.empty()) {
         strip = content.rawStream;
@@ -43,7 +43,7 @@ bool CodeRawStrip(const SampleRawOptions& options, const SampleContent& content,
     return kept;
 }
 
-uint32_t AppendPrivateIfd(TiffBuilder& tiff, const SampleShot& shot, const SampleContent& content)
+uint32_t AppendPrivateIfd(TiffBuilder &tiff, const SampleShot &shot, const SampleContent &content)
 {
     std::vector<SampleRational> white(shot.customWhite.begin(), shot.customWhite.end());
     return tiff.AppendIfd(Entries{
@@ -59,7 +59,7 @@ uint32_t AppendPrivateIfd(TiffBuilder& tiff, const SampleShot& shot, const Sampl
     });
 }
 
-uint32_t AppendRawSubIfd(TiffBuilder& tiff, const SampleRawOptions& options, const SampleContent& content,
+uint32_t AppendRawSubIfd(TiffBuilder &tiff, const SampleRawOptions &options, const SampleContent &content,
                          uint32_t stripOffset, uint32_t stripSize)
 {
     const uint8_t cfaPattern[4] = {1, 0, 2, 1}; // green red / blue green
@@ -69,8 +69,8 @@ uint32_t AppendRawSubIfd(TiffBuilder& tiff, const SampleRawOptions& options, con
         tiff.Long(256, content.width),
         tiff.Long(257, content.height),
         tiff.Short(258, static_cast<uint16_t>(options.precision)),
-        tiff.Short(259, 7),      // JPEG
-        tiff.Short(262, 32803),  // colour filter array
+        tiff.Short(259, 7),     // JPEG
+        tiff.Short(262, 32803), // colour filter array
         tiff.Long(273, stripOffset),
         tiff.Short(277, 1),
         tiff.Long(278, content.height),
@@ -81,7 +81,7 @@ uint32_t AppendRawSubIfd(TiffBuilder& tiff, const SampleRawOptions& options, con
     });
 }
 
-Entries Ifd0Entries(const TiffBuilder& tiff, const SampleShot& shot, const SampleContent& content)
+Entries Ifd0Entries(const TiffBuilder &tiff, const SampleShot &shot, const SampleContent &content)
 {
     const uint16_t bits[3] = {8, 8, 8};
     Entries e{
@@ -121,7 +121,7 @@ Entries Ifd0Entries(const TiffBuilder& tiff, const SampleShot& shot, const Sampl
 
 } // namespace
 
-bool ReadPpmScene(const std::vector<uint8_t>& ppm, std::vector<uint8_t>& scene, std::string& error)
+bool ReadPpmScene(const std::vector<uint8_t> &ppm, std::vector<uint8_t> &scene, std::string &error)
 {
     // Header: "P6", width, height, maxval, each separated by white space (comments after '#'), then one
     // white-space byte and the pixels.
@@ -137,7 +137,7 @@ bool ReadPpmScene(const std::vector<uint8_t>& ppm, std::vector<uint8_t>& scene, 
             }
         }
     };
-    const auto number = [&](uint32_t& value) {
+    const auto number = [&](uint32_t &value) {
         skipSpace();
         value = 0;
         const size_t start = pos;
@@ -165,7 +165,8 @@ bool ReadPpmScene(const std::vector<uint8_t>& ppm, std::vector<uint8_t>& scene, 
     scene.resize(size_t{kSampleSceneWidth} * kSampleSceneHeight * 3);
     for (uint32_t y = 0; y < kSampleSceneHeight; ++y) {
         for (uint32_t x = 0; x < kSampleSceneWidth; ++x) {
-            const size_t sx = size_t{x} * width / kSampleSceneWidth, sy = size_t{y} * height / kSampleSceneHeight;
+            const size_t sx = size_t{x} * width / kSampleSceneWidth,
+                         sy = size_t{y} * height / kSampleSceneHeight;
             for (int c = 0; c < 3; ++c) {
                 scene[(size_t{y} * kSampleSceneWidth + x) * 3 + c] = ppm[pos + (sy * width + sx) * 3 + c];
             }
@@ -174,8 +175,8 @@ bool ReadPpmScene(const std::vector<uint8_t>& ppm, std::vector<uint8_t>& scene, 
     return true;
 }
 
-bool WriteSampleRaw(const SampleRawOptions& options, const SampleContent& content, std::vector<uint8_t>& file,
-                    std::string& error)
+bool WriteSampleRaw(const SampleRawOptions &options, const SampleContent &content, std::vector<uint8_t> &file,
+                    std::string &error)
 {
     std::vector<uint8_t> rawStrip;
     if (!CodeRawStrip(options, content, rawStrip, error)) {
@@ -185,8 +186,8 @@ bool WriteSampleRaw(const SampleRawOptions& options, const SampleContent& conten
     const uint32_t pictureOffset = tiff.AppendBlock(content.picture);
     const uint32_t rawOffset = tiff.AppendBlock(rawStrip);
     const uint32_t subIfd0 = tiff.AppendIfd(Entries{tiff.Long(254, 1)}); // reduced-resolution placeholder
-    const uint32_t subIfd1 = AppendRawSubIfd(tiff, options, content, rawOffset,
-                                             static_cast<uint32_t>(rawStrip.size()));
+    const uint32_t subIfd1 =
+        AppendRawSubIfd(tiff, options, content, rawOffset, static_cast<uint32_t>(rawStrip.size()));
     const uint32_t privateIfd = AppendPrivateIfd(tiff, options.shot, content);
 
     Entries ifd0 = Ifd0Entries(tiff, options.shot, content);
@@ -200,7 +201,7 @@ bool WriteSampleRaw(const SampleRawOptions& options, const SampleContent& conten
     return true;
 }
 
-bool MakeSampleRaw(const SampleRawOptions& options, std::vector<uint8_t>& file, std::string& error)
+bool MakeSampleRaw(const SampleRawOptions &options, std::vector<uint8_t> &file, std::string &error)
 {
     return WriteSampleRaw(options, MakeSampleContent(options), file, error);
 }

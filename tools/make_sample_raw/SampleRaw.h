@@ -45,27 +45,27 @@ struct SampleShot {
 };
 
 struct SampleRawOptions {
-    int model = 1;          // 1 "ZYL T7100C", 2 "ZYL T7700C"
-    bool bigEndian = false; // "MM" when true
-    int components = 2;     // lossless frame: 2 components of half the width, or 1
-    int precision = 12;     // lossless sample precision P (9..16)
-    uint32_t seed = 1;      // noise and fixed-pattern seed
+    int model = 1;              // 1 "ZYL T7100C", 2 "ZYL T7700C"
+    bool bigEndian = false;     // "MM" when true
+    int components = 2;         // lossless frame: 2 components of half the width, or 1
+    int precision = 12;         // lossless sample precision P (11..16: raw values reach 1024)
+    uint32_t seed = 1;          // noise and fixed-pattern seed
     std::vector<uint8_t> scene; // 156 x 104 RGB; empty: the built-in synthetic scene
     SampleShot shot;
 };
 
 // Everything the file carries, before coding.
 struct SampleContent {
-    std::string modelText;                 // IFD0 Model
-    std::vector<uint8_t> picture;          // the IFD0 strip, 156 x 104 RGB
-    uint32_t width = 0;                    // mosaic size
+    std::string modelText;        // IFD0 Model
+    std::vector<uint8_t> picture; // the IFD0 strip, 156 x 104 RGB
+    uint32_t width = 0;           // mosaic size
     uint32_t height = 0;
-    std::vector<uint16_t> mosaic;          // raw codes, row-major; 0..1024 as made
-    std::vector<uint16_t> curve;           // GrayResponseCurve, 1025 entries
-    std::vector<uint16_t> columnOffsets;   // one per column
-    std::vector<uint16_t> rowOffsets;      // one per row
-    std::vector<uint8_t> blockGains;       // three planes
-    std::vector<uint8_t> rawStream;        // when not empty, the raw strip as is (no coding of the mosaic)
+    std::vector<uint16_t> mosaic;        // raw codes, row-major; 0..1024 as made
+    std::vector<uint16_t> curve;         // GrayResponseCurve, 1025 entries
+    std::vector<uint16_t> columnOffsets; // one per column
+    std::vector<uint16_t> rowOffsets;    // one per row
+    std::vector<uint8_t> blockGains;     // three planes
+    std::vector<uint8_t> rawStream;      // when not empty, the raw strip as is (no coding of the mosaic)
 };
 
 inline constexpr uint32_t kSampleSceneWidth = 156;
@@ -74,14 +74,14 @@ inline constexpr uint32_t kSampleSceneHeight = 104;
 // The built-in scene: colour patches over horizontal and vertical gradients, 156 x 104 RGB.
 std::vector<uint8_t> MakeSyntheticScene();
 // Reads a binary PPM (P6, maxval 255) and scales it to 156 x 104 (nearest pixel). false with a reason.
-bool ReadPpmScene(const std::vector<uint8_t>& ppm, std::vector<uint8_t>& scene, std::string& error);
+bool ReadPpmScene(const std::vector<uint8_t> &ppm, std::vector<uint8_t> &scene, std::string &error);
 
 // The content of a sample file: picture, calibration tables, and the sensor mosaic behind the scene.
-SampleContent MakeSampleContent(const SampleRawOptions& options);
+SampleContent MakeSampleContent(const SampleRawOptions &options);
 // Codes the content into a raw file; false with a reason when the lossless writer fails.
-bool WriteSampleRaw(const SampleRawOptions& options, const SampleContent& content, std::vector<uint8_t>& file,
-                    std::string& error);
+bool WriteSampleRaw(const SampleRawOptions &options, const SampleContent &content, std::vector<uint8_t> &file,
+                    std::string &error);
 // Both steps at once.
-bool MakeSampleRaw(const SampleRawOptions& options, std::vector<uint8_t>& file, std::string& error);
+bool MakeSampleRaw(const SampleRawOptions &options, std::vector<uint8_t> &file, std::string &error);
 
 #endif

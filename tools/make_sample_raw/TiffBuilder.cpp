@@ -8,14 +8,14 @@
 
 TiffBuilder::TiffBuilder(bool bigEndian) : bigEndian_(bigEndian), bytes_(8, 0) {}
 
-void TiffBuilder::Put16(std::vector<uint8_t>& out, uint16_t v) const
+void TiffBuilder::Put16(std::vector<uint8_t> &out, uint16_t v) const
 {
     uint8_t b[2];
     StoreU16(b, v, !bigEndian_);
     out.insert(out.end(), b, b + 2);
 }
 
-void TiffBuilder::Put32(std::vector<uint8_t>& out, uint32_t v) const
+void TiffBuilder::Put32(std::vector<uint8_t> &out, uint32_t v) const
 {
     uint8_t b[4];
     StoreU32(b, v, !bigEndian_);
@@ -29,7 +29,7 @@ void TiffBuilder::Align()
     }
 }
 
-TiffBuilder::Entry TiffBuilder::Ascii(uint16_t tag, const std::string& text) const
+TiffBuilder::Entry TiffBuilder::Ascii(uint16_t tag, const std::string &text) const
 {
     Entry e{tag, TiffType::Ascii, static_cast<uint32_t>(text.size() + 1), {text.begin(), text.end()}};
     e.value.push_back(0);
@@ -62,8 +62,9 @@ TiffBuilder::Entry TiffBuilder::Longs(uint16_t tag, std::span<const uint32_t> va
 TiffBuilder::Entry TiffBuilder::Rationals(uint16_t tag, std::span<const std::pair<int32_t, int32_t>> values,
                                           bool isSigned) const
 {
-    Entry e{tag, isSigned ? TiffType::SRational : TiffType::Rational, static_cast<uint32_t>(values.size()), {}};
-    for (const auto& [numerator, denominator] : values) {
+    Entry e{
+        tag, isSigned ? TiffType::SRational : TiffType::Rational, static_cast<uint32_t>(values.size()), {}};
+    for (const auto &[numerator, denominator] : values) {
         Put32(e.value, static_cast<uint32_t>(numerator));
         Put32(e.value, static_cast<uint32_t>(denominator));
     }
@@ -80,13 +81,13 @@ uint32_t TiffBuilder::AppendBlock(std::span<const uint8_t> bytes)
 
 uint32_t TiffBuilder::AppendIfd(std::vector<Entry> entries)
 {
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
+    std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.tag < b.tag; });
     Align();
     const uint32_t offset = Size();
     uint32_t valueOffset = offset + 2 + 12 * static_cast<uint32_t>(entries.size()) + 4;
     std::vector<uint8_t> ifd, values;
     Put16(ifd, static_cast<uint16_t>(entries.size()));
-    for (const Entry& e : entries) {
+    for (const Entry &e : entries) {
         Put16(ifd, e.tag);
         Put16(ifd, e.type);
         Put32(ifd, e.count);

@@ -21,7 +21,7 @@ public:
 
     explicit TiffBuilder(bool bigEndian);
 
-    Entry Ascii(uint16_t tag, const std::string& text) const; // with its terminator
+    Entry Ascii(uint16_t tag, const std::string &text) const; // with its terminator
     Entry Bytes(uint16_t tag, std::span<const uint8_t> values) const;
     Entry Shorts(uint16_t tag, std::span<const uint16_t> values) const;
     Entry Longs(uint16_t tag, std::span<const uint32_t> values) const;
@@ -40,8 +40,8 @@ public:
     uint32_t Size() const { return static_cast<uint32_t>(bytes_.size()); }
 
 private:
-    void Put16(std::vector<uint8_t>& out, uint16_t v) const;
-    void Put32(std::vector<uint8_t>& out, uint32_t v) const;
+    void Put16(std::vector<uint8_t> &out, uint16_t v) const;
+    void Put32(std::vector<uint8_t> &out, uint32_t v) const;
     void Align();
 
     bool bigEndian_;

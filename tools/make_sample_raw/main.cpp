@@ -13,7 +13,7 @@
 
 namespace {
 
-const char* const kUsage = R"(Usage: make_sample_raw [options] -o FILE.tif
+const char *const kUsage = R"(Usage: make_sample_raw [options] -o FILE.tif
 
 Writes a camera raw file of the ZYL T7100C (model 1) or ZYL T7700C (model 2) as the converter reads it:
 the 156 x 104 RGB picture in IFD0, the sensor mosaic as a lossless JPEG strip in the second sub-IFD,
@@ -60,25 +60,26 @@ Camera settings (words of the settings text):
   -h, --help               show this text
 )";
 
-bool ParseNumber(const std::string& text, long long& value)
+bool ParseNumber(const std::string &text, long long &value)
 {
-    char* end = nullptr;
+    char *end = nullptr;
     value = std::strtoll(text.c_str(), &end, 10);
     return !text.empty() && *end == '\0';
 }
 
-bool ParseRational(const std::string& text, SampleRational& value)
+bool ParseRational(const std::string &text, SampleRational &value)
 {
     const size_t slash = text.find('/');
     long long n = 0, d = 1;
-    if (!ParseNumber(text.substr(0, slash), n) || (slash != std::string::npos && !ParseNumber(text.substr(slash + 1), d))) {
+    if (!ParseNumber(text.substr(0, slash), n) ||
+        (slash != std::string::npos && !ParseNumber(text.substr(slash + 1), d))) {
         return false;
     }
     value = {static_cast<int32_t>(n), static_cast<int32_t>(d)};
     return true;
 }
 
-bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes)
+bool ReadFile(const std::string &path, std::vector<uint8_t> &bytes)
 {
     std::ifstream in(path, std::ios::binary);
     bytes.assign(std::istreambuf_iterator<char>(in), {});
@@ -86,20 +87,27 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes)
 }
 
 // Applies one option with its value; false with a reason when the value is not understood.
-bool Apply(const std::string& name, const std::string& value, SampleRawOptions& o, std::string& error)
+bool Apply(const std::string &name, const std::string &value, SampleRawOptions &o, std::string &error)
 {
-    SampleShot& s = o.shot;
-    std::map<std::string, std::string*> texts{
-        {"--make", &s.make},           {"--description", &s.description}, {"--software", &s.software},
-        {"--artist", &s.artist},       {"--serial", &s.serial},           {"--date", &s.dateTime},
-        {"--flash-mode", &s.flashMode}, {"--white-balance", &s.whiteBalance}, {"--drive-mode", &s.driveMode},
-        {"--focus-mode", &s.focusMode}};
-    std::map<std::string, SampleRational*> rationals{
-        {"--exposure", &s.exposureTime}, {"--fnumber", &s.fNumber},         {"--iso", &s.exposureIndex},
-        {"--bias", &s.exposureBias},     {"--focal", &s.focalLength},       {"--max-aperture", &s.maxAperture},
+    SampleShot &s = o.shot;
+    std::map<std::string, std::string *> texts{{"--make", &s.make},
+                                               {"--description", &s.description},
+                                               {"--software", &s.software},
+                                               {"--artist", &s.artist},
+                                               {"--serial", &s.serial},
+                                               {"--date", &s.dateTime},
+                                               {"--flash-mode", &s.flashMode},
+                                               {"--white-balance", &s.whiteBalance},
+                                               {"--drive-mode", &s.driveMode},
+                                               {"--focus-mode", &s.focusMode}};
+    std::map<std::string, SampleRational *> rationals{
+        {"--exposure", &s.exposureTime},   {"--fnumber", &s.fNumber},   {"--iso", &s.exposureIndex},
+        {"--bias", &s.exposureBias},       {"--focal", &s.focalLength}, {"--max-aperture", &s.maxAperture},
         {"--min-aperture", &s.minAperture}};
-    std::map<std::string, uint16_t*> shorts{{"--program", &s.exposureProgram}, {"--metering", &s.meteringMode},
-                                             {"--light-source", &s.lightSource}, {"--self-timer", &s.selfTimerMode}};
+    std::map<std::string, uint16_t *> shorts{{"--program", &s.exposureProgram},
+                                             {"--metering", &s.meteringMode},
+                                             {"--light-source", &s.lightSource},
+                                             {"--self-timer", &s.selfTimerMode}};
     long long n = 0;
     if (auto t = texts.find(name); t != texts.end()) {
         *t->second = value;
@@ -185,7 +193,7 @@ bool Apply(const std::string& name, const std::string& value, SampleRawOptions& 
 
 } // namespace
 
-int main(int argc, char** argv)
+int main(int argc, char **argv)
 {
     SampleRawOptions options;
     std::string output;
@@ -219,9 +227,10 @@ int main(int argc, char** argv)
         return 1;
     }
     std::ofstream out(output, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    out.write(reinterpret_cast<const char *>(file.data()), static_cast<std::streamsize>(file.size()));
     if (!out) {
-        std::cerr << "make_sample_raw: cannot write " << output << " (check the folder exists and is writable)\n";
+        std::cerr << "make_sample_raw: cannot write " << output
+                  << " (check the folder exists and is writable)\n";
         return 1;
     }
     return 0;

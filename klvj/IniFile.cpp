@@ -60,9 +60,8 @@ template <typename Visit> void ForEachLineIn(const QStringList& lines, const QSt
 QString IniFile::ReadString(const QString& section, const QString& key, const QString& def) const
 {
     QString result = def;
-    ForEachLineIn(ReadLines(path_), section, [&](qsizetype, const QString& line) {
-        return IsKeyLine(line, key, &result);
-    });
+    ForEachLineIn(ReadLines(path_), section,
+                  [&](qsizetype, const QString& line) { return IsKeyLine(line, key, &result); });
     return result;
 }
 

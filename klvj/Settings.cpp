@@ -26,7 +26,8 @@ QString ChangeFileExt(const QString& path, const QString& ext)
     return (dot >= nameStart ? path.left(dot) : path) + ext;
 }
 
-QString SettingsFilePathFor(const QString& programPath, bool programFolderWritable, const QString& configFolder)
+QString SettingsFilePathFor(const QString& programPath, bool programFolderWritable,
+                            const QString& configFolder)
 {
     if (programFolderWritable)
         return ChangeFileExt(programPath, QStringLiteral(".INI"));

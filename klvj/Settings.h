@@ -18,7 +18,8 @@ struct FolderSettings {
 QString SettingsFilePath();
 
 // The rule behind SettingsFilePath, apart from the running program so that it can be tested.
-QString SettingsFilePathFor(const QString& programPath, bool programFolderWritable, const QString& configFolder);
+QString SettingsFilePathFor(const QString& programPath, bool programFolderWritable,
+                            const QString& configFolder);
 
 // A file name with its extension replaced: the last dot of the name and what follows it give way to ext,
 // a name without a dot gets ext appended.

@@ -70,8 +70,9 @@ int main(int argc, char* argv[])
     progress->Close();
 
     klvj::TerrForm errors(&form);
-    errors.FillFailureList({QStringLiteral("/home/taro/写真/RAW/IMG_0002.tif"),
-                            QStringLiteral("/home/taro/写真/RAW/2005-01-23 北海道/撮影データ/オリジナル/IMG_0007.tif")});
+    errors.FillFailureList(
+        {QStringLiteral("/home/taro/写真/RAW/IMG_0002.tif"),
+         QStringLiteral("/home/taro/写真/RAW/2005-01-23 北海道/撮影データ/オリジナル/IMG_0007.tif")});
     errors.move(72, 80);
     errors.show();
     ok = Shoot(&errors, out.filePath(QStringLiteral("klvj-failures.png"))) && ok;

@@ -34,7 +34,8 @@ public:
     ModalRecorder()
     {
         SetModalHandler([this](QDialog& dialog) {
-            SeenDialog seen{QString::fromLatin1(dialog.metaObject()->className()), dialog.windowTitle(), {}, {}};
+            SeenDialog seen{
+                QString::fromLatin1(dialog.metaObject()->className()), dialog.windowTitle(), {}, {}};
             if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
                 seen.text = box->text();
                 seen.icon = box->icon();

@@ -210,8 +210,8 @@ void TestConversion::AbortFinishesCurrentFileAndTouchesNoMore()
 {
     QFETCH(QByteArray, first);
     QFETCH(int, failureDialogs);
-    auto form = MakeRun({{"f1.tif", first}, {"f2.tif", "RAW2"}, {"f3.tif", "RAW3"}, {"f4.tif", "RAW4"},
-                         {"f5.tif", "RAW5"}});
+    auto form = MakeRun(
+        {{"f1.tif", first}, {"f2.tif", "RAW2"}, {"f3.tif", "RAW3"}, {"f4.tif", "RAW4"}, {"f5.tif", "RAW5"}});
     QVERIFY(form);
     ProgressWatch watch(form->ProgressDialog());
     ModalRecorder modal;
@@ -293,8 +293,9 @@ void TestConversion::LongPathIsShortenedInProgressLabel()
     WaitForEnd(*form);
     QCOMPARE(watch.labels.size(), 1);
     const QString shown = watch.labels[0];
-    QVERIFY2(shown.startsWith(QDir::toNativeSeparators("/") + "...") || shown.contains("..."), qPrintable(shown));
-    QVERIFY(shown.endsWith("IMG_0001.tif"));
+    // The root stays, folders from the first on give way to the ellipsis, the name stays.
+    QVERIFY2(shown.startsWith(QDir::toNativeSeparators("/.../")), qPrintable(shown));
+    QVERIFY(shown.endsWith(QDir::toNativeSeparators("/IMG_0001.tif")));
     QLabel* label = form->ProgressDialog()->findChild<QLabel*>("FileNameLabel");
     QVERIFY(label->fontMetrics().horizontalAdvance(shown) <= label->width());
     QVERIFY(label->fontMetrics().horizontalAdvance(Src("IMG_0001.tif")) > label->width());
@@ -335,8 +336,9 @@ void TestConversion::RealSampleFilesConvertAndForeignFileIsListed()
         std::vector<uint8_t> raw;
         std::string error;
         QVERIFY2(MakeSampleRaw(options, raw, error), error.c_str());
-        files << std::pair{QString("MODEL%1.tif").arg(model), QByteArray(reinterpret_cast<const char*>(raw.data()),
-                                                                          static_cast<qsizetype>(raw.size()))};
+        files << std::pair{
+            QString("MODEL%1.tif").arg(model),
+            QByteArray(reinterpret_cast<const char*>(raw.data()), static_cast<qsizetype>(raw.size()))};
     }
     files << std::pair{QString("OTHER.tif"), QByteArray("II*\0 not a camera raw file", 26)};
     auto form = MakeRun(files, false);

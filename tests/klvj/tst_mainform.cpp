@@ -183,10 +183,14 @@ void TestMainForm::DroppedItemNamesItsFolderAndWritesNothing_data()
     QTest::addColumn<QString>("item"); // relative to the temporary folder
     QTest::addColumn<bool>("sourceChanges");
     QTest::addColumn<bool>("destinationChanges");
-    QTest::newRow("folder onto source") << "SrcDirEdit" << "raw" << true << true;
-    QTest::newRow("file onto source") << "SrcDirEdit" << "raw/IMG_0001.tif" << true << true;
-    QTest::newRow("folder onto destination") << "DestDirEdit" << "raw" << false << true;
-    QTest::newRow("file onto destination") << "DestDirEdit" << "raw/IMG_0001.tif" << false << true;
+    QTest::newRow("folder onto source") << "SrcDirEdit"
+                                        << "raw" << true << true;
+    QTest::newRow("file onto source") << "SrcDirEdit"
+                                      << "raw/IMG_0001.tif" << true << true;
+    QTest::newRow("folder onto destination") << "DestDirEdit"
+                                             << "raw" << false << true;
+    QTest::newRow("file onto destination") << "DestDirEdit"
+                                           << "raw/IMG_0001.tif" << false << true;
 }
 
 void TestMainForm::DroppedItemNamesItsFolderAndWritesNothing()
@@ -214,7 +218,8 @@ void TestMainForm::DroppedItemNamesItsFolderAndWritesNothing()
     QCoreApplication::sendEvent(edit, &drop);
 
     QCOMPARE(Edit(*form, "SrcDirEdit")->text(), sourceChanges ? folder : QStringLiteral("/before/source"));
-    QCOMPARE(Edit(*form, "DestDirEdit")->text(), destinationChanges ? folder : QStringLiteral("/before/dest"));
+    QCOMPARE(Edit(*form, "DestDirEdit")->text(),
+             destinationChanges ? folder : QStringLiteral("/before/dest"));
     QVERIFY(!QFile::exists(settingsPath_));
 }
 
@@ -329,7 +334,8 @@ void TestMainForm::FoldersWrittenWhenWindowDestroyed()
         form->findChild<QAction*>("MenuExit")->trigger();
         QVERIFY(!form->isVisible());
     }
-    QCOMPARE(SettingsText(), QByteArray("[Source]\nDirectory=/photos/raw\n[Destination]\nDirectory=/photos/qrf\n"));
+    QCOMPARE(SettingsText(),
+             QByteArray("[Source]\nDirectory=/photos/raw\n[Destination]\nDirectory=/photos/qrf\n"));
     auto again = MakeForm(); // and read back at the next start
     QCOMPARE(Edit(*again, "DestDirEdit")->text(), QStringLiteral("/photos/qrf"));
 }

@@ -66,10 +66,10 @@ void TestTexts::HintSplitsAtTheBarOrIsUsedWhole_data()
     QTest::addColumn<int>("id");
     QTest::addColumn<QString>("shortPart");
     QTest::addColumn<QString>("longPart");
-    QTest::newRow("200 convert button") << 200 << QStringLiteral("変換")
-                                        << QStringLiteral("選択されているフォルダ内のRAW画像を変換します");
-    QTest::newRow("210 folder buttons") << 210 << QStringLiteral("選択")
-                                        << QStringLiteral("フォルダの選択画面を表示します");
+    QTest::newRow("200 convert button")
+        << 200 << QStringLiteral("変換") << QStringLiteral("選択されているフォルダ内のRAW画像を変換します");
+    QTest::newRow("210 folder buttons")
+        << 210 << QStringLiteral("選択") << QStringLiteral("フォルダの選択画面を表示します");
     QTest::newRow("16 no bar") << 16 << LoadStr(16) << LoadStr(16);
 }
 
@@ -100,18 +100,19 @@ void TestTexts::ShortenPathKeepsRootAndFileName_data()
                                       << QStringLiteral("/.../taro/写真/2005/raw/IMG_0001.tif");
     QTest::newRow("three folders cut") << path << QStringLiteral("/.../2005/raw/IMG_0001.tif")
                                        << QStringLiteral("/.../2005/raw/IMG_0001.tif");
-    QTest::newRow("one pixel short of a cut") << path << QStringLiteral("/.../2005/raw/IMG_0001.tiX")
-                                              << QStringLiteral("/.../raw/IMG_0001.tif");
-    QTest::newRow("nothing fits: root and name stay") << path << QStringLiteral("I")
-                                                      << QStringLiteral("/.../IMG_0001.tif");
+    QTest::newRow("one pixel short of a cut")
+        << path << QStringLiteral("/.../2005/raw/IMG_0001.tiX") << QStringLiteral("/.../raw/IMG_0001.tif");
+    QTest::newRow("nothing fits: root and name stay")
+        << path << QStringLiteral("I") << QStringLiteral("/.../IMG_0001.tif");
     QTest::newRow("drive root kept") << QStringLiteral("C:\\Photos\\2005\\raw\\IMG_0001.tif")
                                      << QStringLiteral("C:\\...\\raw\\IMG_0001.tif")
                                      << QStringLiteral("C:\\...\\raw\\IMG_0001.tif");
     QTest::newRow("share root kept") << QStringLiteral("\\\\server\\share\\photos\\raw\\IMG.tif")
                                      << QStringLiteral("\\\\server\\share\\...\\raw\\IMG.tif")
                                      << QStringLiteral("\\\\server\\share\\...\\raw\\IMG.tif");
-    QTest::newRow("no folder to take out") << QStringLiteral("/IMG_0001_with_a_long_name.tif") << QStringLiteral("I")
-                                           << QStringLiteral("/IMG_0001_with_a_long_name.tif");
+    QTest::newRow("no folder to take out")
+        << QStringLiteral("/IMG_0001_with_a_long_name.tif") << QStringLiteral("I")
+        << QStringLiteral("/IMG_0001_with_a_long_name.tif");
 }
 
 void TestTexts::ShortenPathKeepsRootAndFileName()
@@ -130,10 +131,14 @@ void TestTexts::ExtensionReplacedOnlyInTheFileName_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("extension") << "/opt/klv/klvj.exe" << "/opt/klv/klvj.INI";
-    QTest::newRow("no extension") << "/opt/klv/klvj" << "/opt/klv/klvj.INI";
-    QTest::newRow("dot in a folder only") << "/opt/klv.d/klvj" << "/opt/klv.d/klvj.INI";
-    QTest::newRow("two dots: the last goes") << "C:\\KLV\\klvj.1.exe" << "C:\\KLV\\klvj.1.INI";
+    QTest::newRow("extension") << "/opt/klv/klvj.exe"
+                               << "/opt/klv/klvj.INI";
+    QTest::newRow("no extension") << "/opt/klv/klvj"
+                                  << "/opt/klv/klvj.INI";
+    QTest::newRow("dot in a folder only") << "/opt/klv.d/klvj"
+                                          << "/opt/klv.d/klvj.INI";
+    QTest::newRow("two dots: the last goes") << "C:\\KLV\\klvj.1.exe"
+                                             << "C:\\KLV\\klvj.1.INI";
 }
 
 void TestTexts::ExtensionReplacedOnlyInTheFileName()
@@ -145,7 +150,8 @@ void TestTexts::ExtensionReplacedOnlyInTheFileName()
 
 void TestTexts::SettingsGoToConfigFolderWhenProgramFolderIsReadOnly()
 {
-    QCOMPARE(SettingsFilePathFor("/usr/bin/klvj", true, "/home/taro/.config"), QStringLiteral("/usr/bin/klvj.INI"));
+    QCOMPARE(SettingsFilePathFor("/usr/bin/klvj", true, "/home/taro/.config"),
+             QStringLiteral("/usr/bin/klvj.INI"));
     QCOMPARE(SettingsFilePathFor("/usr/bin/klvj", false, "/home/taro/.config"),
              QStringLiteral("/home/taro/.config/KLV.INI"));
 }
@@ -179,15 +185,17 @@ void TestTexts::IniWriteKeepsOtherSectionsAndKeys()
     QVERIFY(ini.WriteString("Source", "Directory", "/new"));
     QVERIFY(ini.WriteString("Destination", "Directory", "/dest"));
     QVERIFY(ini.WriteString("Window", "Top", "20"));
-    QCOMPARE(test::ReadFile(path), QByteArray("[Source]\nDirectory=/new\nOther=1\n\n[Window]\nLeft=10\nTop=20\n"
-                                              "[Destination]\nDirectory=/dest\n"));
+    QCOMPARE(test::ReadFile(path),
+             QByteArray("[Source]\nDirectory=/new\nOther=1\n\n[Window]\nLeft=10\nTop=20\n"
+                        "[Destination]\nDirectory=/dest\n"));
 }
 
 void TestTexts::IniReadsWindowsFileCaseInsensitively()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("KLVJ.INI");
-    QVERIFY(test::WriteFile(path, "[source]\r\n directory = D:\\RAW \r\n[DESTINATION]\r\nDIRECTORY=E:\\QRF\r\n"));
+    QVERIFY(
+        test::WriteFile(path, "[source]\r\n directory = D:\\RAW \r\n[DESTINATION]\r\nDIRECTORY=E:\\QRF\r\n"));
     const Settings settings(path);
     const FolderSettings folders = settings.Load();
     QCOMPARE(folders.source, QStringLiteral("D:\\RAW"));

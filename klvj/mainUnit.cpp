@@ -15,7 +15,9 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMimeData>
+#include <QScreen>
 #include <QTimer>
 #include <QUrl>
 
@@ -82,6 +84,8 @@ TmainForm::TmainForm(const QString& settingsPath, QWidget* parent)
     UpdateConvertEnabled();
 
     setFixedSize(kClientWidth, kClientHeight + ui_->MainMenu->sizeHint().height());
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
 
     cvrtForm_ = new TcvrtForm(this);
     aboutForm_ = new TAboutForm(this);

@@ -297,6 +297,11 @@ void TestMainForm::WindowHasFixedClientAreaAndNoMaximize()
     QVERIFY(!(form->windowFlags() & Qt::WindowMaximizeButtonHint));
     QVERIFY(form->windowFlags() & Qt::WindowMinimizeButtonHint);
     QCOMPARE(form->windowTitle(), QStringLiteral("ZYL T7100/7700\u3000QRF Converter"));
+    // Centred before the window system adds its frame: off by no more than the frame's size.
+    const QPoint offCentre = form->geometry().center() - form->screen()->availableGeometry().center();
+    const QSize frame = form->frameGeometry().size() - form->geometry().size();
+    QVERIFY2(qAbs(offCentre.x()) <= frame.width() && qAbs(offCentre.y()) <= frame.height() + 1,
+             "the window opens centred on the screen");
 }
 
 void TestMainForm::F1OpensHelpFileBesideProgram()

@@ -7,7 +7,8 @@
 #include <cstdlib>
 #include <new>
 
-extern "C" int32_t QRFConvert(const uint8_t* input, uint32_t inputSize, uint8_t** output, uint32_t* outputSize)
+extern "C" int32_t QRFConvert(const uint8_t *input, uint32_t inputSize, uint8_t **output,
+                              uint32_t *outputSize)
 {
     if (!output)
         return KLV_NOT_CONVERTED; // nowhere to deliver a result
@@ -18,7 +19,7 @@ extern "C" int32_t QRFConvert(const uint8_t* input, uint32_t inputSize, uint8_t*
     try {
         QrfConverter converter;
         result = converter.Run(input, inputSize, output, outputSize);
-    } catch (const std::bad_alloc&) {
+    } catch (const std::bad_alloc &) {
         result = KLV_NO_MEMORY;
     } catch (...) {
         result = KLV_NOT_CONVERTED;
@@ -30,7 +31,7 @@ extern "C" int32_t QRFConvert(const uint8_t* input, uint32_t inputSize, uint8_t*
     return result;
 }
 
-extern "C" int32_t FreeBuffer(void* buffer)
+extern "C" int32_t FreeBuffer(void *buffer)
 {
     std::free(buffer);
     return 0;

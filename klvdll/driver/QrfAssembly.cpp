@@ -18,10 +18,10 @@ struct Patch {
 
 // Stores the value in the first entry with the tag; a missing IFD or entry is skipped. False when the
 // entry exists but cannot hold the value (a file pointing at the wrong bytes must not be delivered).
-bool ApplyPatch(IfdChain& chain, const Patch& patch)
+bool ApplyPatch(IfdChain &chain, const Patch &patch)
 {
-    Ifd* ifd = chain.GetIfd(patch.ifd);
-    IfdEntry* entry = ifd ? ifd->FindEntry(patch.tag) : nullptr;
+    Ifd *ifd = chain.GetIfd(patch.ifd);
+    IfdEntry *entry = ifd ? ifd->FindEntry(patch.tag) : nullptr;
     if (!entry)
         return true;
     uint32_t stored = 0;
@@ -30,11 +30,11 @@ bool ApplyPatch(IfdChain& chain, const Patch& patch)
 }
 } // namespace
 
-int32_t WriteQrfFile(TiffWriter& writer, const uint8_t* data, const uint32_t sizes[4], uint8_t** output,
-                     uint32_t* outputSize)
+int32_t WriteQrfFile(TiffWriter &writer, const uint8_t *data, const uint32_t sizes[4], uint8_t **output,
+                     uint32_t *outputSize)
 {
     *output = nullptr;
-    IfdChain& chain = writer.MainChain();
+    IfdChain &chain = writer.MainChain();
     // Without IFD3 the image data would have no place in the file.
     if (!chain.GetIfd(3))
         return kAssemblyFailed;
@@ -48,22 +48,18 @@ int32_t WriteQrfFile(TiffWriter& writer, const uint8_t* data, const uint32_t siz
     writer.AddDataBlock(data, static_cast<uint32_t>(total));
     writer.Layout(chain, kQrfHeaderSize);
 
-    const std::vector<DataBlock>& blocks = writer.DataBlocks();
+    const std::vector<DataBlock> &blocks = writer.DataBlocks();
     const uint32_t b = blocks.size() >= 4 ? blocks[3].offset : 0;
     if (uint64_t{b} + total > UINT32_MAX)
         return kAssemblyFailed;
     const uint32_t s0 = sizes[0], s1 = sizes[1], s2 = sizes[2], s3 = sizes[3];
     const Patch patches[] = {
-        {0, kTagStripOffsets, b + s1},
-        {0, kTagStripByteCounts, s0},
-        {1, kTagJpegInterchangeFormat, b},
-        {1, kTagJpegInterchangeFormatLength, s1},
-        {2, kTagStripOffsets, b + s1 + s0},
-        {2, kTagStripByteCounts, s2},
-        {3, kTagStripOffsets, b + s1 + s0 + s2},
-        {3, kTagStripByteCounts, s3},
+        {0, kTagStripOffsets, b + s1},           {0, kTagStripByteCounts, s0},
+        {1, kTagJpegInterchangeFormat, b},       {1, kTagJpegInterchangeFormatLength, s1},
+        {2, kTagStripOffsets, b + s1 + s0},      {2, kTagStripByteCounts, s2},
+        {3, kTagStripOffsets, b + s1 + s0 + s2}, {3, kTagStripByteCounts, s3},
     };
-    for (const Patch& patch : patches)
+    for (const Patch &patch : patches)
         if (!ApplyPatch(chain, patch))
             return kAssemblyFailed;
     return writer.WriteFile(output, outputSize) == 0 ? 0 : kAssemblyFailed;

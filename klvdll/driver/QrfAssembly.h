@@ -10,7 +10,7 @@ class TiffWriter;
 // data holds the images in file order 1, 0, 2, 3 back to back; sizes[i] is the byte length of image i.
 // The writer's main chain must hold IFD0..IFD3. Returns 0, or nonzero when no file can be produced
 // (*output is then null).
-int32_t WriteQrfFile(TiffWriter& writer, const uint8_t* data, const uint32_t sizes[4], uint8_t** output,
-                     uint32_t* outputSize);
+int32_t WriteQrfFile(TiffWriter &writer, const uint8_t *data, const uint32_t sizes[4], uint8_t **output,
+                     uint32_t *outputSize);
 
 #endif

@@ -22,7 +22,7 @@ QrfConverter::~QrfConverter()
     imageSet_.reset();
 }
 
-int32_t QrfConverter::Run(const uint8_t* input, uint32_t inputSize, uint8_t** output, uint32_t* outputSize)
+int32_t QrfConverter::Run(const uint8_t *input, uint32_t inputSize, uint8_t **output, uint32_t *outputSize)
 {
     *output = nullptr;
     MemoryStreamRef stream(new (std::nothrow) MemoryStream(inputSize));
@@ -45,7 +45,7 @@ int32_t QrfConverter::Run(const uint8_t* input, uint32_t inputSize, uint8_t** ou
     return KLV_OK;
 }
 
-int32_t QrfConverter::CreateComponents(MemoryStream* stream)
+int32_t QrfConverter::CreateComponents(MemoryStream *stream)
 {
     try {
         reader_ = std::make_unique<TiffReader>(stream);
@@ -58,7 +58,7 @@ int32_t QrfConverter::CreateComponents(MemoryStream* stream)
     return KLV_OK;
 }
 
-int32_t QrfConverter::BuildImages(MemoryStream* stream)
+int32_t QrfConverter::BuildImages(MemoryStream *stream)
 {
     try {
         if (!imageSet_->ParseInput(stream))
@@ -87,7 +87,7 @@ int32_t QrfConverter::BuildImages(MemoryStream* stream)
     return KLV_OK;
 }
 
-int32_t QrfConverter::Assemble(uint8_t** output, uint32_t* outputSize)
+int32_t QrfConverter::Assemble(uint8_t **output, uint32_t *outputSize)
 {
     try {
         writer_->FillDefaultTags();

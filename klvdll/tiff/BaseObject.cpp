@@ -46,7 +46,7 @@ uint32_t BaseObject::GetChildCount()
     return EnsureChildren() ? static_cast<uint32_t>(children_->size()) : 0;
 }
 
-int32_t BaseObject::GetChildAt(uint32_t index, BaseObject** child)
+int32_t BaseObject::GetChildAt(uint32_t index, BaseObject **child)
 {
     if (!EnsureChildren() || index >= children_->size())
         return kObjectNoChild;
@@ -54,11 +54,11 @@ int32_t BaseObject::GetChildAt(uint32_t index, BaseObject** child)
     return kObjectOk;
 }
 
-int32_t BaseObject::LookupProperty(uint32_t id, uint32_t key, const uint8_t** value, uint32_t* size) const
+int32_t BaseObject::LookupProperty(uint32_t id, uint32_t key, const uint8_t **value, uint32_t *size) const
 {
     if (!properties_)
         return kObjectNoProperty;
-    for (const Property& p : *properties_) {
+    for (const Property &p : *properties_) {
         if (p.id == id && p.key == key) {
             *value = p.value.data();
             *size = static_cast<uint32_t>(p.value.size());
@@ -68,9 +68,9 @@ int32_t BaseObject::LookupProperty(uint32_t id, uint32_t key, const uint8_t** va
     return kObjectNoProperty;
 }
 
-int32_t BaseObject::ReadProperty(uint32_t id, uint32_t key, void* buffer, uint32_t size) const
+int32_t BaseObject::ReadProperty(uint32_t id, uint32_t key, void *buffer, uint32_t size) const
 {
-    const uint8_t* value = nullptr;
+    const uint8_t *value = nullptr;
     uint32_t valueSize = 0;
     if (int32_t status = LookupProperty(id, key, &value, &valueSize); status != kObjectOk)
         return status;
@@ -81,18 +81,18 @@ int32_t BaseObject::ReadProperty(uint32_t id, uint32_t key, void* buffer, uint32
     return kObjectOk;
 }
 
-int32_t BaseObject::Command(uint32_t code, uint32_t arg, void* in, void* out)
+int32_t BaseObject::Command(uint32_t code, uint32_t arg, void *in, void *out)
 {
     return HandleCommand(code, arg, in, out);
 }
 
-int32_t BaseObject::SetProperty(uint32_t id, uint32_t key, const void* value, uint32_t size)
+int32_t BaseObject::SetProperty(uint32_t id, uint32_t key, const void *value, uint32_t size)
 {
     if (!properties_)
         properties_ = std::make_unique<std::vector<Property>>();
-    const auto* bytes = static_cast<const uint8_t*>(value);
+    const auto *bytes = static_cast<const uint8_t *>(value);
     std::vector<uint8_t> copy(bytes, bytes + (value ? size : 0));
-    for (Property& p : *properties_) {
+    for (Property &p : *properties_) {
         if (p.id == id && p.key == key) {
             p.value = std::move(copy);
             return kObjectOk;
@@ -106,7 +106,7 @@ int32_t BaseObject::RemoveProperty(uint32_t id, uint32_t key, bool allKeys)
 {
     if (!properties_)
         return kObjectNoProperty;
-    std::erase_if(*properties_, [&](const Property& p) { return p.id == id && (allKeys || p.key == key); });
+    std::erase_if(*properties_, [&](const Property &p) { return p.id == id && (allKeys || p.key == key); });
     return kObjectOk;
 }
 
@@ -129,17 +129,17 @@ uint32_t BaseObject::Release()
     return count;
 }
 
-void BaseObject::AddChild(BaseObject* child)
+void BaseObject::AddChild(BaseObject *child)
 {
     if (!child)
         return;
     if (!children_)
-        children_ = std::make_unique<std::vector<BaseObject*>>();
+        children_ = std::make_unique<std::vector<BaseObject *>>();
     children_->push_back(child);
     child->AddRef();
 }
 
-void BaseObject::RemoveChild(BaseObject* child)
+void BaseObject::RemoveChild(BaseObject *child)
 {
     if (!children_ || std::find(children_->begin(), children_->end(), child) == children_->end())
         return;
@@ -151,9 +151,9 @@ void BaseObject::ReleaseChildren()
 {
     if (!children_)
         return;
-    const std::vector<BaseObject*> children = *children_;
+    const std::vector<BaseObject *> children = *children_;
     children_.reset();
-    for (BaseObject* child : children) {
+    for (BaseObject *child : children) {
         child->SetOwner(nullptr);
         child->Release();
     }
@@ -164,7 +164,7 @@ void BaseObject::Destroy(bool releaseChildren)
     holdCount_ = 0;
     if (releaseChildren)
         ReleaseChildren();
-    if (BaseObject* owner = owner_) {
+    if (BaseObject *owner = owner_) {
         owner_ = nullptr;
         owner->RemoveChild(this);
         owner->Release();
@@ -172,12 +172,12 @@ void BaseObject::Destroy(bool releaseChildren)
     delete this;
 }
 
-const char* BaseObject::GetName() const
+const char *BaseObject::GetName() const
 {
     return nullptr;
 }
 
-void BaseObject::SetOwner(BaseObject* owner)
+void BaseObject::SetOwner(BaseObject *owner)
 {
     if (owner)
         owner->AddRef();
@@ -186,26 +186,26 @@ void BaseObject::SetOwner(BaseObject* owner)
     owner_ = owner;
 }
 
-BaseObject* BaseObject::GetOwner() const
+BaseObject *BaseObject::GetOwner() const
 {
     return owner_;
 }
 
-BaseObject* BaseObject::FindChildByName(const char* name)
+BaseObject *BaseObject::FindChildByName(const char *name)
 {
     const uint32_t count = GetChildCount();
     for (uint32_t i = 0; i < count; ++i) {
-        BaseObject* child = (*children_)[i];
-        const char* childName = child->GetName();
+        BaseObject *child = (*children_)[i];
+        const char *childName = child->GetName();
         if (childName && name && std::strcmp(childName, name) == 0)
             return child;
     }
     return nullptr;
 }
 
-BaseObject* BaseObject::FindAncestorByKind(uint32_t kind) const
+BaseObject *BaseObject::FindAncestorByKind(uint32_t kind) const
 {
-    for (BaseObject* o = owner_; o; o = o->owner_)
+    for (BaseObject *o = owner_; o; o = o->owner_)
         if (o->GetKind() == kind)
             return o;
     return nullptr;
@@ -216,17 +216,17 @@ int32_t BaseObject::LoadChildren()
     return kObjectNotSupported;
 }
 
-void BaseObject::ReplaceChildren(const std::vector<BaseObject*>& children)
+void BaseObject::ReplaceChildren(const std::vector<BaseObject *> &children)
 {
     ReleaseChildren();
-    for (BaseObject* child : children)
+    for (BaseObject *child : children)
         AddChild(child);
     stale_ = 0;
 }
 
-void BaseObject::CollectDescendants(std::vector<BaseObject*>& out)
+void BaseObject::CollectDescendants(std::vector<BaseObject *> &out)
 {
-    Visit([&out](BaseObject* o) { out.push_back(o); });
+    Visit([&out](BaseObject *o) { out.push_back(o); });
 }
 
 void BaseObject::SetStale(uint32_t stale)
@@ -239,12 +239,12 @@ uint32_t BaseObject::GetStale() const
     return stale_;
 }
 
-void BaseObject::Visit(const std::function<void(BaseObject*)>& visitor)
+void BaseObject::Visit(const std::function<void(BaseObject *)> &visitor)
 {
     if (!children_)
         return;
-    const std::vector<BaseObject*> children = *children_;
-    for (BaseObject* child : children) {
+    const std::vector<BaseObject *> children = *children_;
+    for (BaseObject *child : children) {
         child->Visit(visitor); // a child's own descendants come before the child
         visitor(child);
     }
@@ -255,7 +255,7 @@ int32_t BaseObject::LoadProperty(uint32_t, uint32_t)
     return kObjectNoProperty;
 }
 
-int32_t BaseObject::HandleCommand(uint32_t, uint32_t, void*, void*)
+int32_t BaseObject::HandleCommand(uint32_t, uint32_t, void *, void *)
 {
     return kObjectNoProperty;
 }

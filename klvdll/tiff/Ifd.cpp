@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cstring>
 
-Ifd::Ifd(TiffHeader* header, uint32_t offset, uint16_t entryCount)
+Ifd::Ifd(TiffHeader *header, uint32_t offset, uint16_t entryCount)
     : header_(header), offset_(offset), entryCount_(entryCount)
 {
     // Slots only for the entries whose 12 bytes can lie inside the file: a count of 65535 in a
@@ -26,7 +26,7 @@ Ifd::Ifd(TiffHeader* header, uint32_t offset, uint16_t entryCount)
 
 Ifd::~Ifd() = default;
 
-IfdEntry* Ifd::GetEntry(uint32_t index)
+IfdEntry *Ifd::GetEntry(uint32_t index)
 {
     if (index >= entries_.size())
         return nullptr;
@@ -35,10 +35,10 @@ IfdEntry* Ifd::GetEntry(uint32_t index)
     return entries_[index].get();
 }
 
-IfdEntry* Ifd::FindEntry(uint16_t tag)
+IfdEntry *Ifd::FindEntry(uint16_t tag)
 {
     for (uint32_t i = 0; i < entries_.size(); ++i) {
-        IfdEntry* entry = GetEntry(i);
+        IfdEntry *entry = GetEntry(i);
         if (!entry)
             return nullptr;
         if (entry->Tag() == tag)
@@ -47,7 +47,7 @@ IfdEntry* Ifd::FindEntry(uint16_t tag)
     return nullptr;
 }
 
-IfdEntry* Ifd::AppendEntry(std::unique_ptr<IfdEntry> entry)
+IfdEntry *Ifd::AppendEntry(std::unique_ptr<IfdEntry> entry)
 {
     if (entries_.size() >= UINT16_MAX)
         return nullptr;
@@ -67,14 +67,15 @@ static uint16_t NewEntryType(uint16_t templateType, uint16_t requested)
     return requested;
 }
 
-IfdEntry* Ifd::SetEntry(uint16_t tag, const char* text, uint32_t /*countHint*/, uint16_t type)
+IfdEntry *Ifd::SetEntry(uint16_t tag, const char *text, uint32_t /*countHint*/, uint16_t type)
 {
-    IfdEntry* entry = FindEntry(tag);
+    IfdEntry *entry = FindEntry(tag);
     if (!entry) {
-        const TagTemplate* row = FindTagTemplate(tag);
+        const TagTemplate *row = FindTagTemplate(tag);
         if (!row)
             return nullptr;
-        entry = AppendEntry(std::make_unique<IfdEntry>(header_, tag, NewEntryType(row->type, type), row->count));
+        entry =
+            AppendEntry(std::make_unique<IfdEntry>(header_, tag, NewEntryType(row->type, type), row->count));
         if (!entry)
             return nullptr;
     }
@@ -92,7 +93,8 @@ IfdEntry* Ifd::SetEntry(uint16_t tag, const char* text, uint32_t /*countHint*/, 
     return entry;
 }
 
-IfdChain::IfdChain(TiffHeader* header, uint32_t pendingOffset) : header_(header), pendingOffset_(pendingOffset)
+IfdChain::IfdChain(TiffHeader *header, uint32_t pendingOffset)
+    : header_(header), pendingOffset_(pendingOffset)
 {
 }
 
@@ -100,13 +102,13 @@ IfdChain::~IfdChain() = default;
 
 bool IfdChain::LoadNext()
 {
-    MemoryStream* stream = header_ ? header_->GetStream() : nullptr;
+    MemoryStream *stream = header_ ? header_->GetStream() : nullptr;
     if (pendingOffset_ == 0 || !stream || ifds_.size() >= kMaxIfdsPerChain)
         return false;
     const uint32_t offset = pendingOffset_;
     pendingOffset_ = 0;
     // An offset that leads back into the chain would load the same IFDs again and again.
-    for (const auto& ifd : ifds_)
+    for (const auto &ifd : ifds_)
         if (ifd->Offset() == offset)
             return false;
     if (!SeekToOffset(*stream, offset))
@@ -122,7 +124,7 @@ bool IfdChain::LoadNext()
     return true;
 }
 
-Ifd* IfdChain::GetIfd(uint32_t index)
+Ifd *IfdChain::GetIfd(uint32_t index)
 {
     while (index >= ifds_.size())
         if (!LoadNext())
@@ -130,7 +132,7 @@ Ifd* IfdChain::GetIfd(uint32_t index)
     return ifds_[index].get();
 }
 
-Ifd* IfdChain::GetOrCreateIfd(uint32_t index)
+Ifd *IfdChain::GetOrCreateIfd(uint32_t index)
 {
     if (header_ && header_->GetStream())
         return GetIfd(index);

@@ -16,17 +16,17 @@ uint32_t UnitSize(uint32_t typeSize)
 }
 } // namespace
 
-IfdEntry::IfdEntry(TiffHeader* header, uint16_t tag, uint16_t type, uint32_t count)
+IfdEntry::IfdEntry(TiffHeader *header, uint16_t tag, uint16_t type, uint32_t count)
     : tag_(tag), type_(type), count_(count), header_(header)
 {
     Resize();
 }
 
-IfdEntry::IfdEntry(TiffHeader* header, uint32_t position) : header_(header), position_(position) {}
+IfdEntry::IfdEntry(TiffHeader *header, uint32_t position) : header_(header), position_(position) {}
 
 IfdEntry::~IfdEntry() = default;
 
-std::unique_ptr<IfdEntry> IfdEntry::Load(TiffHeader* header, uint32_t position)
+std::unique_ptr<IfdEntry> IfdEntry::Load(TiffHeader *header, uint32_t position)
 {
     uint8_t raw[12];
     if (!header || header->ReadAt(position, raw, 12) < 12)
@@ -44,7 +44,7 @@ std::unique_ptr<IfdEntry> IfdEntry::Load(TiffHeader* header, uint32_t position)
     }
     // Copy the value only when all of it lies in the file; a value running past the end stays in
     // the stream, so its accessors see exactly the bytes that are there.
-    const MemoryStream* stream = header->GetStream();
+    const MemoryStream *stream = header->GetStream();
     if (uint64_t{entry->valueField_} + size <= stream->Length() && header->ReserveValueCopy(size)) {
         entry->value_.resize(static_cast<size_t>(size));
         if (header->ReadAt(entry->valueField_, entry->value_.data(), static_cast<uint32_t>(size)) < size)
@@ -63,7 +63,7 @@ uint32_t IfdEntry::ValuePosition() const
     return IsOutOfLine() ? valueField_ : position_ + 8;
 }
 
-uint32_t IfdEntry::FetchRaw(uint32_t from, uint32_t n, uint8_t* destination) const
+uint32_t IfdEntry::FetchRaw(uint32_t from, uint32_t n, uint8_t *destination) const
 {
     const uint64_t size = ValueSize();
     if (size > UINT32_MAX || from >= size)
@@ -83,11 +83,11 @@ uint32_t IfdEntry::FetchRaw(uint32_t from, uint32_t n, uint8_t* destination) con
     return at > UINT32_MAX ? 0 : header_->ReadAt(static_cast<uint32_t>(at), destination, n);
 }
 
-void IfdEntry::SwapUnits(uint8_t* bytes, uint32_t length, bool toHost) const
+void IfdEntry::SwapUnits(uint8_t *bytes, uint32_t length, bool toHost) const
 {
     const uint32_t unit = UnitSize(TypeSize(type_));
     for (uint32_t k = 0; unit > 1 && k + unit <= length; k += unit) {
-        uint8_t* p = bytes + k;
+        uint8_t *p = bytes + k;
         if (unit == 2) {
             const uint16_t v = toHost ? header_->Load16(p) : LoadHostU16(p);
             toHost ? StoreHostU16(p, v) : header_->Store16(p, v);
@@ -108,7 +108,7 @@ uint32_t IfdEntry::UsableLength(uint32_t length) const
     return n - n % unit;
 }
 
-int32_t IfdEntry::GetValueAt(uint32_t index, uint32_t& result) const
+int32_t IfdEntry::GetValueAt(uint32_t index, uint32_t &result) const
 {
     const uint32_t size = TypeSize(type_);
     uint8_t raw[4];
@@ -118,7 +118,7 @@ int32_t IfdEntry::GetValueAt(uint32_t index, uint32_t& result) const
     return kEntryOk;
 }
 
-int32_t IfdEntry::GetPairAt(uint32_t index, uint32_t& first, uint32_t& second) const
+int32_t IfdEntry::GetPairAt(uint32_t index, uint32_t &first, uint32_t &second) const
 {
     uint8_t raw[8];
     if (index >= count_ || TypeSize(type_) != 8 || uint64_t{index} * 8 > UINT32_MAX ||
@@ -129,9 +129,9 @@ int32_t IfdEntry::GetPairAt(uint32_t index, uint32_t& first, uint32_t& second) c
     return kEntryOk;
 }
 
-uint32_t IfdEntry::GetValues(void* buffer, uint32_t length) const
+uint32_t IfdEntry::GetValues(void *buffer, uint32_t length) const
 {
-    auto* bytes = static_cast<uint8_t*>(buffer);
+    auto *bytes = static_cast<uint8_t *>(buffer);
     const uint32_t unit = std::max(1u, UnitSize(TypeSize(type_)));
     uint32_t got = FetchRaw(0, UsableLength(length), bytes);
     got -= got % unit;
@@ -139,7 +139,7 @@ uint32_t IfdEntry::GetValues(void* buffer, uint32_t length) const
     return got;
 }
 
-uint32_t IfdEntry::SetValues(const void* buffer, uint32_t length)
+uint32_t IfdEntry::SetValues(const void *buffer, uint32_t length)
 {
     const uint32_t n = std::min(UsableLength(length), static_cast<uint32_t>(value_.size()));
     if (n == 0)
@@ -170,7 +170,7 @@ int32_t IfdEntry::SetValueAt(uint32_t index, uint32_t number)
     if (index >= count_ || (size != 1 && size != 2 && size != 4) ||
         uint64_t{index + 1u} * size > value_.size())
         return kEntryNoValue;
-    uint8_t* p = value_.data() + size_t{index} * size;
+    uint8_t *p = value_.data() + size_t{index} * size;
     if (size == 1)
         *p = static_cast<uint8_t>(number);
     else if (size == 2)
@@ -190,7 +190,7 @@ void IfdEntry::Resize()
     value_.assign(static_cast<size_t>(std::max<uint64_t>(4, size)), 0);
 }
 
-bool IfdEntry::WriteValueTo(Stream& stream) const
+bool IfdEntry::WriteValueTo(Stream &stream) const
 {
     const uint64_t size = ValueSize();
     if (size > UINT32_MAX)

@@ -9,7 +9,7 @@ MemoryStream::MemoryStream(uint32_t capacity) : Stream(kMemoryStreamKind)
 {
     if (capacity == 0)
         return;
-    buffer_ = static_cast<uint8_t*>(std::calloc(capacity, 1));
+    buffer_ = static_cast<uint8_t *>(std::calloc(capacity, 1));
     if (buffer_)
         length_ = capacity;
 }
@@ -19,7 +19,7 @@ MemoryStream::~MemoryStream()
     std::free(buffer_);
 }
 
-int32_t MemoryStream::Read(uint32_t n, void* destination, uint32_t* count)
+int32_t MemoryStream::Read(uint32_t n, void *destination, uint32_t *count)
 {
     const uint32_t got = std::min(n, length_ - position_);
     if (got) {
@@ -31,7 +31,7 @@ int32_t MemoryStream::Read(uint32_t n, void* destination, uint32_t* count)
     return kStreamOk;
 }
 
-int32_t MemoryStream::Write(uint32_t n, const void* source, uint32_t* count)
+int32_t MemoryStream::Write(uint32_t n, const void *source, uint32_t *count)
 {
     if (count)
         *count = 0;
@@ -43,7 +43,7 @@ int32_t MemoryStream::Write(uint32_t n, const void* source, uint32_t* count)
         return kStreamOk;
     }
     if (end > length_) {
-        auto* grown = static_cast<uint8_t*>(std::realloc(buffer_, static_cast<size_t>(end)));
+        auto *grown = static_cast<uint8_t *>(std::realloc(buffer_, static_cast<size_t>(end)));
         if (!grown) {
             writeFailed_ = true;
             return kStreamOk;
@@ -74,21 +74,21 @@ int32_t MemoryStream::Seek(int32_t offset, int32_t origin)
     return kStreamOk;
 }
 
-int32_t MemoryStream::Tell(uint32_t* position)
+int32_t MemoryStream::Tell(uint32_t *position)
 {
     if (position)
         *position = position_;
     return kStreamOk;
 }
 
-int32_t MemoryStream::GetLength(uint32_t* length)
+int32_t MemoryStream::GetLength(uint32_t *length)
 {
     if (length)
         *length = length_;
     return kStreamOk;
 }
 
-uint8_t* MemoryStream::GetData()
+uint8_t *MemoryStream::GetData()
 {
     return buffer_;
 }

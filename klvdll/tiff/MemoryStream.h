@@ -15,14 +15,14 @@ public:
     explicit MemoryStream(uint32_t capacity);
 
     // Short at the end: copies what is left and reports the count; status is always 0.
-    int32_t Read(uint32_t n, void* destination, uint32_t* count) override;
+    int32_t Read(uint32_t n, void *destination, uint32_t *count) override;
     // Grows the buffer to exactly position + n when needed. A write that cannot grow (no memory, or a
     // length past 4 GiB, or no source bytes) writes nothing, reports 0 bytes and marks the stream failed.
-    int32_t Write(uint32_t n, const void* source, uint32_t* count) override;
+    int32_t Write(uint32_t n, const void *source, uint32_t *count) override;
     int32_t Seek(int32_t offset, int32_t origin) override;
-    int32_t Tell(uint32_t* position) override;
-    int32_t GetLength(uint32_t* length) override;
-    virtual uint8_t* GetData();
+    int32_t Tell(uint32_t *position) override;
+    int32_t GetLength(uint32_t *length) override;
+    virtual uint8_t *GetData();
 
     // Sticky: true once any write could not store its bytes. Writers check it before they trust
     // what they produced, since Write itself reports success.
@@ -36,13 +36,13 @@ protected:
 private:
     uint32_t length_ = 0;
     uint32_t position_ = 0;
-    uint8_t* buffer_ = nullptr;
+    uint8_t *buffer_ = nullptr;
     bool writeFailed_ = false;
 };
 
 // Holds one counted reference to a stream and releases it when it goes out of scope.
 struct ReleaseStream {
-    void operator()(Stream* stream) const { stream->Release(); }
+    void operator()(Stream *stream) const { stream->Release(); }
 };
 using MemoryStreamRef = std::unique_ptr<MemoryStream, ReleaseStream>;
 

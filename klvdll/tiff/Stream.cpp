@@ -21,7 +21,7 @@ int32_t Stream::IsAborted() const
     return aborted_;
 }
 
-int32_t Stream::SetProgressCallback(ProgressCallback callback, int32_t mode, void* userData)
+int32_t Stream::SetProgressCallback(ProgressCallback callback, int32_t mode, void *userData)
 {
     progress_ = callback;
     progressMode_ = mode;
@@ -29,7 +29,7 @@ int32_t Stream::SetProgressCallback(ProgressCallback callback, int32_t mode, voi
     return kStreamOk;
 }
 
-int32_t Stream::CopyFrom(uint32_t n, Stream* source)
+int32_t Stream::CopyFrom(uint32_t n, Stream *source)
 {
     uint32_t position = 0, length = 0;
     source->Tell(&position);

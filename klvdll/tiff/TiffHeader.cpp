@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-bool SeekToOffset(MemoryStream& stream, uint32_t offset)
+bool SeekToOffset(MemoryStream &stream, uint32_t offset)
 {
     // A 32-bit seek cannot name offsets past 2 GiB; no stream of this library is that long.
     if (offset > stream.Length() || offset > uint32_t{INT32_MAX})
@@ -13,7 +13,7 @@ bool SeekToOffset(MemoryStream& stream, uint32_t offset)
     return stream.Seek(static_cast<int32_t>(offset), kSeekStart) == kStreamOk;
 }
 
-TiffHeader::TiffHeader(MemoryStream* stream) : stream_(stream)
+TiffHeader::TiffHeader(MemoryStream *stream) : stream_(stream)
 {
     if (!stream_)
         return;
@@ -40,7 +40,7 @@ TiffHeader::~TiffHeader()
 }
 
 // Reads exactly n bytes at offset (or at the position); false when they are not all there.
-static bool ReadExact(MemoryStream* stream, int64_t offset, uint8_t* bytes, uint32_t n)
+static bool ReadExact(MemoryStream *stream, int64_t offset, uint8_t *bytes, uint32_t n)
 {
     if (!stream)
         return false;
@@ -52,19 +52,19 @@ static bool ReadExact(MemoryStream* stream, int64_t offset, uint8_t* bytes, uint
     return got == n;
 }
 
-uint16_t TiffHeader::ReadU16(MemoryStream* stream, int64_t offset) const
+uint16_t TiffHeader::ReadU16(MemoryStream *stream, int64_t offset) const
 {
     uint8_t bytes[2];
     return ReadExact(stream, offset, bytes, 2) ? Load16(bytes) : 0;
 }
 
-uint32_t TiffHeader::ReadU32(MemoryStream* stream, int64_t offset) const
+uint32_t TiffHeader::ReadU32(MemoryStream *stream, int64_t offset) const
 {
     uint8_t bytes[4];
     return ReadExact(stream, offset, bytes, 4) ? Load32(bytes) : 0;
 }
 
-uint32_t TiffHeader::ReadAt(uint32_t offset, void* destination, uint32_t n) const
+uint32_t TiffHeader::ReadAt(uint32_t offset, void *destination, uint32_t n) const
 {
     uint32_t got = 0;
     if (stream_ && SeekToOffset(*stream_, offset))
@@ -72,7 +72,7 @@ uint32_t TiffHeader::ReadAt(uint32_t offset, void* destination, uint32_t n) cons
     return got;
 }
 
-bool TiffHeader::WriteU16(Stream& stream, uint16_t v) const
+bool TiffHeader::WriteU16(Stream &stream, uint16_t v) const
 {
     uint8_t bytes[2];
     uint32_t put = 0;
@@ -81,7 +81,7 @@ bool TiffHeader::WriteU16(Stream& stream, uint16_t v) const
     return put == 2;
 }
 
-bool TiffHeader::WriteU32(Stream& stream, uint32_t v) const
+bool TiffHeader::WriteU32(Stream &stream, uint32_t v) const
 {
     uint8_t bytes[4];
     uint32_t put = 0;

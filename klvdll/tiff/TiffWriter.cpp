@@ -13,7 +13,7 @@
 #include <new>
 
 namespace {
-bool WriteAll(Stream& stream, const void* bytes, uint32_t n)
+bool WriteAll(Stream &stream, const void *bytes, uint32_t n)
 {
     uint32_t put = 0;
     stream.Write(n, bytes, &put);
@@ -22,29 +22,29 @@ bool WriteAll(Stream& stream, const void* bytes, uint32_t n)
 
 // A MakerNote-style pointer (UNDEFINED) is replaced by the sub-IFD itself: its own bytes are never
 // written, so its value takes no room however large its count has become.
-bool IsReplacedBySubIfd(const IfdEntry& entry)
+bool IsReplacedBySubIfd(const IfdEntry &entry)
 {
     return IsSubIfdPointerTag(entry.Tag()) && entry.Type() == TiffType::Undefined;
 }
 
 // The chain holds its IFDs in order; for a chain read from a file this loads them.
-template <class F> void ForEachIfd(IfdChain& chain, F&& f)
+template <class F> void ForEachIfd(IfdChain &chain, F &&f)
 {
-    for (uint32_t i = 0; Ifd* ifd = chain.GetIfd(i); ++i)
+    for (uint32_t i = 0; Ifd *ifd = chain.GetIfd(i); ++i)
         f(i, *ifd);
 }
 
-template <class F> void ForEachEntry(Ifd& ifd, F&& f)
+template <class F> void ForEachEntry(Ifd &ifd, F &&f)
 {
     for (uint32_t j = 0; j < ifd.EntryCount(); ++j)
-        if (IfdEntry* entry = ifd.GetEntry(j))
+        if (IfdEntry *entry = ifd.GetEntry(j))
             f(*entry);
 }
 
 // Marks a chain as being walked for the lifetime of the guard; Enter is false when it already is.
 class ActiveChain {
 public:
-    ActiveChain(std::vector<const IfdChain*>& active, const IfdChain& chain) : active_(active)
+    ActiveChain(std::vector<const IfdChain *> &active, const IfdChain &chain) : active_(active)
     {
         entered_ = std::find(active.begin(), active.end(), &chain) == active.end();
         if (entered_)
@@ -58,7 +58,7 @@ public:
     bool Entered() const { return entered_; }
 
 private:
-    std::vector<const IfdChain*>& active_;
+    std::vector<const IfdChain *> &active_;
     bool entered_;
 };
 } // namespace
@@ -76,12 +76,12 @@ TiffWriter::TiffWriter()
 
 TiffWriter::~TiffWriter() = default;
 
-void TiffWriter::AddDataBlock(const uint8_t* data, uint32_t size)
+void TiffWriter::AddDataBlock(const uint8_t *data, uint32_t size)
 {
     dataBlocks_.push_back(DataBlock{data, size, 0});
 }
 
-IfdChain* TiffWriter::ChainForPointer(uint16_t tag)
+IfdChain *TiffWriter::ChainForPointer(uint16_t tag)
 {
     switch (tag) {
     case kTagMakerNote:
@@ -95,7 +95,7 @@ IfdChain* TiffWriter::ChainForPointer(uint16_t tag)
     }
 }
 
-uint32_t TiffWriter::Layout(IfdChain& chain, uint32_t offset)
+uint32_t TiffWriter::Layout(IfdChain &chain, uint32_t offset)
 {
     const uint64_t end = LayoutChain(chain, offset);
     if (end > UINT32_MAX)
@@ -103,14 +103,14 @@ uint32_t TiffWriter::Layout(IfdChain& chain, uint32_t offset)
     return static_cast<uint32_t>(end);
 }
 
-uint64_t TiffWriter::LayoutChain(IfdChain& chain, uint64_t offset)
+uint64_t TiffWriter::LayoutChain(IfdChain &chain, uint64_t offset)
 {
     const ActiveChain guard(activeChains_, chain);
     if (!guard.Entered())
         return offset; // a chain inside itself would never end
-    ForEachIfd(chain, [&](uint32_t i, Ifd& ifd) {
+    ForEachIfd(chain, [&](uint32_t i, Ifd &ifd) {
         offset += 2 + 12 * uint64_t{ifd.EntryCount()} + 4;
-        ForEachEntry(ifd, [&](IfdEntry& entry) {
+        ForEachEntry(ifd, [&](IfdEntry &entry) {
             if (entry.IsOutOfLine() && !IsReplacedBySubIfd(entry)) {
                 entry.SetValueField(static_cast<uint32_t>(offset));
                 offset += entry.ValueSize() + (entry.ValueSize() & 1);
@@ -122,7 +122,7 @@ uint64_t TiffWriter::LayoutChain(IfdChain& chain, uint64_t offset)
                 entry.SetValues(&here, 4);
             else if (entry.Type() == TiffType::Undefined)
                 entry.SetValueField(here);
-            if (IfdChain* sub = ChainForPointer(entry.Tag()))
+            if (IfdChain *sub = ChainForPointer(entry.Tag()))
                 offset = LayoutChain(*sub, offset);
         });
         if (&chain == &mainChain_ && i < dataBlocks_.size()) {
@@ -135,16 +135,16 @@ uint64_t TiffWriter::LayoutChain(IfdChain& chain, uint64_t offset)
     return offset;
 }
 
-bool TiffWriter::Serialize(IfdChain& chain, Stream& stream)
+bool TiffWriter::Serialize(IfdChain &chain, Stream &stream)
 {
     const ActiveChain guard(activeChains_, chain);
     if (!guard.Entered())
         return true;
-    const TiffHeader& header = *chain.Header();
+    const TiffHeader &header = *chain.Header();
     bool ok = true;
-    ForEachIfd(chain, [&](uint32_t i, Ifd& ifd) {
+    ForEachIfd(chain, [&](uint32_t i, Ifd &ifd) {
         MemoryStreamRef area(new MemoryStream(0));
-        ForEachEntry(ifd, [&](IfdEntry& entry) {
+        ForEachEntry(ifd, [&](IfdEntry &entry) {
             if (entry.IsOutOfLine() && !IsReplacedBySubIfd(entry)) {
                 const uint8_t pad = 0;
                 ok = entry.WriteValueTo(*area) && ok;
@@ -154,7 +154,7 @@ bool TiffWriter::Serialize(IfdChain& chain, Stream& stream)
             if (!IsSubIfdPointerTag(entry.Tag()))
                 return;
             const uint32_t start = area->Position();
-            if (IfdChain* sub = ChainForPointer(entry.Tag()))
+            if (IfdChain *sub = ChainForPointer(entry.Tag()))
                 ok = Serialize(*sub, *area) && ok;
             if (entry.Type() == TiffType::Undefined)
                 entry.SetCount(area->Position() - start);
@@ -164,11 +164,11 @@ bool TiffWriter::Serialize(IfdChain& chain, Stream& stream)
         bool written = header.WriteU16(stream, ifd.EntryCount());
         for (uint32_t j = 0; written && j < ifd.EntryCount(); ++j) {
             uint8_t raw[12] = {};
-            if (const IfdEntry* entry = ifd.GetEntry(j)) {
+            if (const IfdEntry *entry = ifd.GetEntry(j)) {
                 header.Store16(raw, entry->Tag());
                 header.Store16(raw + 2, entry->Type());
                 header.Store32(raw + 4, entry->Count());
-                const std::vector<uint8_t>& value = entry->ValueBuffer();
+                const std::vector<uint8_t> &value = entry->ValueBuffer();
                 if (entry->IsOutOfLine())
                     header.Store32(raw + 8, entry->ValueField());
                 else
@@ -186,7 +186,7 @@ bool TiffWriter::Serialize(IfdChain& chain, Stream& stream)
     return ok;
 }
 
-int32_t TiffWriter::WriteFile(uint8_t** buffer, uint32_t* size)
+int32_t TiffWriter::WriteFile(uint8_t **buffer, uint32_t *size)
 {
     *buffer = nullptr;
     if (layoutOverflow_)
@@ -200,12 +200,12 @@ int32_t TiffWriter::WriteFile(uint8_t** buffer, uint32_t* size)
                   header_.WriteU32(*out, header_.FirstIfdOffset()) && WriteAll(*out, marker_, 4);
         // The header's last field names IFD3. Without an IFD2 it is written as 0, so the header keeps
         // the 16 bytes the layout counted on.
-        const Ifd* ifd2 = mainChain_.GetIfd(2);
+        const Ifd *ifd2 = mainChain_.GetIfd(2);
         ok = ok && header_.WriteU32(*out, ifd2 ? ifd2->Next() : 0);
         ok = ok && Serialize(mainChain_, *out) && !out->HasWriteFailed();
         if (!ok)
             return kWriteNoMemory;
-        auto* block = static_cast<uint8_t*>(std::malloc(out->Length()));
+        auto *block = static_cast<uint8_t *>(std::malloc(out->Length()));
         if (!block)
             return kWriteNoMemory;
         out->Seek(0, kSeekStart);
@@ -214,7 +214,7 @@ int32_t TiffWriter::WriteFile(uint8_t** buffer, uint32_t* size)
         *buffer = block;
         *size = got;
         return 0;
-    } catch (const std::bad_alloc&) {
+    } catch (const std::bad_alloc &) {
         return kWriteNoMemory;
     }
 }

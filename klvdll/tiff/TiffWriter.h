@@ -13,13 +13,12 @@
 
 class Stream;
 
-
 constexpr uint32_t kQrfHeaderSize = 16;
 constexpr int32_t kWriteNoMemory = 3;
 
 // Image data written behind an IFD of the main chain.
 struct DataBlock {
-    const uint8_t* data; // not owned: the caller keeps the bytes alive until the file is written
+    const uint8_t *data; // not owned: the caller keeps the bytes alive until the file is written
     uint32_t size;
     uint32_t offset; // set by Layout
 };
@@ -27,34 +26,34 @@ struct DataBlock {
 class TiffWriter {
 public:
     TiffWriter();
-    TiffWriter(const TiffWriter&) = delete;
-    TiffWriter& operator=(const TiffWriter&) = delete;
+    TiffWriter(const TiffWriter &) = delete;
+    TiffWriter &operator=(const TiffWriter &) = delete;
     virtual ~TiffWriter();
 
-    TiffHeader& Header() { return header_; }
-    IfdChain& MainChain() { return mainChain_; }
-    IfdChain& ExifChain() { return exifChain_; }
-    IfdChain& MakerNoteChain() { return makerNoteChain_; }
-    IfdChain& InteropChain() { return interopChain_; }
-    std::vector<DataBlock>& DataBlocks() { return dataBlocks_; }
+    TiffHeader &Header() { return header_; }
+    IfdChain &MainChain() { return mainChain_; }
+    IfdChain &ExifChain() { return exifChain_; }
+    IfdChain &MakerNoteChain() { return makerNoteChain_; }
+    IfdChain &InteropChain() { return interopChain_; }
+    std::vector<DataBlock> &DataBlocks() { return dataBlocks_; }
     // Appends a block; the k-th block belongs to IFD k of the main chain.
-    void AddDataBlock(const uint8_t* data, uint32_t size);
+    void AddDataBlock(const uint8_t *data, uint32_t size);
 
     // Creates every output IFD and entry with its default value (the metadata unit provides the body).
     void FillDefaultTags();
 
     // Assigns file positions to the chain's IFDs, out-of-line values, sub-IFDs and (main chain) data
     // blocks, starting at offset; returns the offset just past everything placed.
-    uint32_t Layout(IfdChain& chain, uint32_t offset);
+    uint32_t Layout(IfdChain &chain, uint32_t offset);
     // Writes the chain at the positions Layout chose; false when a write failed.
-    bool Serialize(IfdChain& chain, Stream& stream);
+    bool Serialize(IfdChain &chain, Stream &stream);
     // Writes the whole file into a new malloc block; 0, or 3 (buffer null) when it cannot be produced.
-    int32_t WriteFile(uint8_t** buffer, uint32_t* size);
+    int32_t WriteFile(uint8_t **buffer, uint32_t *size);
 
 private:
     // The sub-IFD chain a pointer tag leads to; nullptr for SubIFDs and other tags.
-    IfdChain* ChainForPointer(uint16_t tag);
-    uint64_t LayoutChain(IfdChain& chain, uint64_t offset);
+    IfdChain *ChainForPointer(uint16_t tag);
+    uint64_t LayoutChain(IfdChain &chain, uint64_t offset);
 
     // Declared in this order so that destruction runs data blocks, interoperability, maker-note, EXIF
     // and main chains, then the header.
@@ -66,7 +65,7 @@ private:
     uint8_t marker_[4] = {'Z', 'Q', 2, 0};
     std::vector<DataBlock> dataBlocks_;
     // Chains being laid out or written right now: a chain that points to itself is not entered again.
-    std::vector<const IfdChain*> activeChains_;
+    std::vector<const IfdChain *> activeChains_;
     // Set when a layout ran past 4 GiB; such a tree cannot be written.
     bool layoutOverflow_ = false;
 };

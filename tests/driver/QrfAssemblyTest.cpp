@@ -20,24 +20,24 @@ struct Assembled {
 // file order 1, 0, 2, 3.
 constexpr uint32_t kSizes[4] = {5, 3, 7, 4};
 
-Assembled Assemble(TiffWriter& writer)
+Assembled Assemble(TiffWriter &writer)
 {
-    std::string data = std::string(kSizes[1], 'b') + std::string(kSizes[0], 'a') + std::string(kSizes[2], 'c') +
-                       std::string(kSizes[3], 'd');
-    uint8_t* out = reinterpret_cast<uint8_t*>(1);
+    std::string data = std::string(kSizes[1], 'b') + std::string(kSizes[0], 'a') +
+                       std::string(kSizes[2], 'c') + std::string(kSizes[3], 'd');
+    uint8_t *out = reinterpret_cast<uint8_t *>(1);
     uint32_t size = 0;
     Assembled a;
-    a.result = WriteQrfFile(writer, reinterpret_cast<const uint8_t*>(data.data()), kSizes, &out, &size);
+    a.result = WriteQrfFile(writer, reinterpret_cast<const uint8_t *>(data.data()), kSizes, &out, &size);
     if (out)
         a.file.assign(out, out + size);
     std::free(out);
     return a;
 }
 
-uint32_t Value(IfdChain& chain, uint32_t ifd, uint16_t tag)
+uint32_t Value(IfdChain &chain, uint32_t ifd, uint16_t tag)
 {
     uint32_t v = 0xFFFFFFFF;
-    IfdEntry* e = chain.GetIfd(ifd) ? chain.GetIfd(ifd)->FindEntry(tag) : nullptr;
+    IfdEntry *e = chain.GetIfd(ifd) ? chain.GetIfd(ifd)->FindEntry(tag) : nullptr;
     EXPECT_TRUE(e) << "IFD" << ifd << " tag " << tag;
     if (e)
         e->GetValueAt(0, v);
@@ -51,12 +51,12 @@ TEST(QrfAssembly, DefaultTreeGetsItsImagesAtTheOffsetsItsEntriesName)
     writer.FillDefaultTags();
     const Assembled a = Assemble(writer);
     ASSERT_EQ(a.result, 0);
-    const std::vector<uint8_t>& f = a.file;
+    const std::vector<uint8_t> &f = a.file;
     ASSERT_GT(f.size(), 16u);
 
     MemoryStreamRef stream = MakeStream(f);
     TiffReader reader(stream.get());
-    IfdChain& chain = reader.MainChain();
+    IfdChain &chain = reader.MainChain();
     ASSERT_NE(chain.GetIfd(3), nullptr);
     EXPECT_EQ(chain.GetIfd(4), nullptr);
     const uint8_t head[12] = {'I', 'I', 42, 0, 16, 0, 0, 0, 'Z', 'Q', 2, 0};
@@ -91,15 +91,15 @@ TEST(QrfAssembly, MakerNoteCountCoversTheWholeMakerNoteIfd)
     MemoryStreamRef stream = MakeStream(a.file);
     TiffReader reader(stream.get());
     IfdChain exif(&reader.Header(), Value(reader.MainChain(), 0, kTagExifIfd));
-    IfdEntry* note = FindInFirstIfd(&exif, kTagMakerNote);
+    IfdEntry *note = FindInFirstIfd(&exif, kTagMakerNote);
     ASSERT_TRUE(note);
     // The maker-note IFD ends where its last out-of-line value (padded) or its next offset ends.
     IfdChain notes(&reader.Header(), note->ValueField());
-    Ifd* ifd = notes.GetIfd(0);
+    Ifd *ifd = notes.GetIfd(0);
     ASSERT_TRUE(ifd);
     uint64_t end = uint64_t{ifd->Offset()} + 2 + 12 * ifd->EntryCount() + 4;
     for (uint32_t i = 0; i < ifd->EntryCount(); ++i) {
-        IfdEntry* e = ifd->GetEntry(i);
+        IfdEntry *e = ifd->GetEntry(i);
         ASSERT_TRUE(e);
         if (e->IsOutOfLine()) {
             EXPECT_EQ(e->ValueField() % 2, 0u) << "tag " << e->Tag();
@@ -125,11 +125,11 @@ TEST(QrfAssembly, PatchThatDoesNotFitItsEntryFailsTheAssembly)
     TiffWriter small;
     for (uint32_t i = 0; i < 4; ++i)
         small.MainChain().GetOrCreateIfd(i);
-    small.MainChain().GetIfd(3)->AppendEntry(std::make_unique<IfdEntry>(&small.Header(), kTagStripOffsets,
-                                                                        TiffType::Short, 1));
+    small.MainChain().GetIfd(3)->AppendEntry(
+        std::make_unique<IfdEntry>(&small.Header(), kTagStripOffsets, TiffType::Short, 1));
     std::vector<uint8_t> data(70000);
     const uint32_t sizes[4] = {70000 - 8, 4, 2, 2};
-    uint8_t* out = nullptr;
+    uint8_t *out = nullptr;
     uint32_t size = 0;
     EXPECT_NE(WriteQrfFile(small, data.data(), sizes, &out, &size), 0);
     EXPECT_EQ(out, nullptr);

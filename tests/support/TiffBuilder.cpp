@@ -11,48 +11,49 @@ size_t TiffBuilder::AddIfd()
     return ifds_.size() - 1;
 }
 
-void TiffBuilder::AddBytes(size_t ifd, uint16_t tag, uint16_t type, const std::vector<uint8_t>& bytes)
+void TiffBuilder::AddBytes(size_t ifd, uint16_t tag, uint16_t type, const std::vector<uint8_t> &bytes)
 {
-    ifds_.at(ifd).entries.push_back(
-        Entry{tag, type, static_cast<uint32_t>(bytes.size()), 1, {bytes.begin(), bytes.end()}, Ref::None, {}});
+    ifds_.at(ifd).entries.push_back(Entry{
+        tag, type, static_cast<uint32_t>(bytes.size()), 1, {bytes.begin(), bytes.end()}, Ref::None, {}});
 }
 
-void TiffBuilder::AddAscii(size_t ifd, uint16_t tag, const std::string& text)
+void TiffBuilder::AddAscii(size_t ifd, uint16_t tag, const std::string &text)
 {
     std::vector<uint8_t> bytes(text.begin(), text.end());
     bytes.push_back(0);
     AddBytes(ifd, tag, 2, bytes);
 }
 
-void TiffBuilder::AddShorts(size_t ifd, uint16_t tag, const std::vector<uint16_t>& values)
+void TiffBuilder::AddShorts(size_t ifd, uint16_t tag, const std::vector<uint16_t> &values)
+{
+    ifds_.at(ifd).entries.push_back(Entry{
+        tag, 3, static_cast<uint32_t>(values.size()), 2, {values.begin(), values.end()}, Ref::None, {}});
+}
+
+void TiffBuilder::AddLongs(size_t ifd, uint16_t tag, const std::vector<uint32_t> &values)
 {
     ifds_.at(ifd).entries.push_back(
-        Entry{tag, 3, static_cast<uint32_t>(values.size()), 2, {values.begin(), values.end()}, Ref::None, {}});
+        Entry{tag, 4, static_cast<uint32_t>(values.size()), 4, values, Ref::None, {}});
 }
 
-void TiffBuilder::AddLongs(size_t ifd, uint16_t tag, const std::vector<uint32_t>& values)
-{
-    ifds_.at(ifd).entries.push_back(Entry{tag, 4, static_cast<uint32_t>(values.size()), 4, values, Ref::None, {}});
-}
-
-void TiffBuilder::AddRationals(size_t ifd, uint16_t tag, const std::vector<std::pair<uint32_t, uint32_t>>& values,
-                               uint16_t type)
+void TiffBuilder::AddRationals(size_t ifd, uint16_t tag,
+                               const std::vector<std::pair<uint32_t, uint32_t>> &values, uint16_t type)
 {
     Entry e{tag, type, static_cast<uint32_t>(values.size()), 4, {}, Ref::None, {}};
-    for (const auto& [num, den] : values) {
+    for (const auto &[num, den] : values) {
         e.units.push_back(num);
         e.units.push_back(den);
     }
     ifds_.at(ifd).entries.push_back(e);
 }
 
-void TiffBuilder::AddIfdOffsets(size_t ifd, uint16_t tag, const std::vector<size_t>& targets)
+void TiffBuilder::AddIfdOffsets(size_t ifd, uint16_t tag, const std::vector<size_t> &targets)
 {
-    ifds_.at(ifd).entries.push_back(
-        Entry{tag, 4, static_cast<uint32_t>(targets.size()), 4, {targets.begin(), targets.end()}, Ref::Ifd, {}});
+    ifds_.at(ifd).entries.push_back(Entry{
+        tag, 4, static_cast<uint32_t>(targets.size()), 4, {targets.begin(), targets.end()}, Ref::Ifd, {}});
 }
 
-void TiffBuilder::AddBlobOffsets(size_t ifd, uint16_t tag, const std::vector<size_t>& blobs)
+void TiffBuilder::AddBlobOffsets(size_t ifd, uint16_t tag, const std::vector<size_t> &blobs)
 {
     ifds_.at(ifd).entries.push_back(
         Entry{tag, 4, static_cast<uint32_t>(blobs.size()), 4, {blobs.begin(), blobs.end()}, Ref::Blob, {}});
@@ -63,7 +64,7 @@ void TiffBuilder::AddRawEntry(size_t ifd, uint16_t tag, uint16_t type, uint32_t 
     ifds_.at(ifd).entries.push_back(Entry{tag, type, count, 1, {}, Ref::None, valueField});
 }
 
-size_t TiffBuilder::AddBlob(const std::vector<uint8_t>& bytes)
+size_t TiffBuilder::AddBlob(const std::vector<uint8_t> &bytes)
 {
     blobs_.push_back(bytes);
     return blobs_.size() - 1;
@@ -88,18 +89,18 @@ TiffBuilder::Positions TiffBuilder::Place() const
 {
     Positions p;
     uint32_t at = 8;
-    for (const IfdData& ifd : ifds_) {
+    for (const IfdData &ifd : ifds_) {
         p.ifds.push_back(at);
         at += 2 + 12 * static_cast<uint32_t>(ifd.entries.size()) + 4;
         std::vector<uint32_t> values;
-        for (const Entry& e : ifd.entries) {
+        for (const Entry &e : ifd.entries) {
             values.push_back(at);
             if (!e.rawField && e.ValueSize() > 4)
                 at += (e.ValueSize() + 1) & ~1u;
         }
         p.values.push_back(values);
     }
-    for (const auto& blob : blobs_) {
+    for (const auto &blob : blobs_) {
         p.blobs.push_back(at);
         at += (static_cast<uint32_t>(blob.size()) + 1) & ~1u;
     }
@@ -117,19 +118,19 @@ uint32_t TiffBuilder::BlobOffset(size_t blob) const
     return Place().blobs.at(blob);
 }
 
-void TiffBuilder::Put16(std::vector<uint8_t>& out, size_t at, uint32_t v) const
+void TiffBuilder::Put16(std::vector<uint8_t> &out, size_t at, uint32_t v) const
 {
     out.at(at + (little_ ? 0 : 1)) = static_cast<uint8_t>(v);
     out.at(at + (little_ ? 1 : 0)) = static_cast<uint8_t>(v >> 8);
 }
 
-void TiffBuilder::Put32(std::vector<uint8_t>& out, size_t at, uint32_t v) const
+void TiffBuilder::Put32(std::vector<uint8_t> &out, size_t at, uint32_t v) const
 {
     for (int i = 0; i < 4; ++i)
         out.at(at + (little_ ? i : 3 - i)) = static_cast<uint8_t>(v >> (8 * i));
 }
 
-uint32_t TiffBuilder::Resolve(const Entry& e, uint32_t unitValue, const Positions& p) const
+uint32_t TiffBuilder::Resolve(const Entry &e, uint32_t unitValue, const Positions &p) const
 {
     if (e.ref == Ref::Ifd)
         return p.ifds.at(unitValue);
@@ -146,12 +147,12 @@ std::vector<uint8_t> TiffBuilder::Build() const
     Put16(out, 2, 42);
     Put32(out, 4, firstIfdRaw_ ? *firstIfdRaw_ : (ifds_.empty() ? 0 : p.ifds[0]));
     for (size_t i = 0; i < ifds_.size(); ++i) {
-        const IfdData& ifd = ifds_[i];
+        const IfdData &ifd = ifds_[i];
         size_t at = p.ifds[i];
         Put16(out, at, static_cast<uint32_t>(ifd.entries.size()));
         at += 2;
         for (size_t k = 0; k < ifd.entries.size(); ++k, at += 12) {
-            const Entry& e = ifd.entries[k];
+            const Entry &e = ifd.entries[k];
             Put16(out, at, e.tag);
             Put16(out, at + 2, e.type);
             Put32(out, at + 4, e.count);
@@ -182,7 +183,7 @@ std::vector<uint8_t> TiffBuilder::Build() const
     return out;
 }
 
-MemoryStreamRef MakeStream(const std::vector<uint8_t>& bytes)
+MemoryStreamRef MakeStream(const std::vector<uint8_t> &bytes)
 {
     MemoryStreamRef stream(new MemoryStream(0));
     stream->Write(static_cast<uint32_t>(bytes.size()), bytes.data(), nullptr);

@@ -21,22 +21,22 @@ public:
     // A new IFD; returns its index. The header points at IFD 0 unless SetFirstIfdRaw says otherwise.
     size_t AddIfd();
 
-    void AddBytes(size_t ifd, uint16_t tag, uint16_t type, const std::vector<uint8_t>& bytes);
+    void AddBytes(size_t ifd, uint16_t tag, uint16_t type, const std::vector<uint8_t> &bytes);
     // ASCII with its terminator (count = length + 1).
-    void AddAscii(size_t ifd, uint16_t tag, const std::string& text);
-    void AddShorts(size_t ifd, uint16_t tag, const std::vector<uint16_t>& values);
-    void AddLongs(size_t ifd, uint16_t tag, const std::vector<uint32_t>& values);
+    void AddAscii(size_t ifd, uint16_t tag, const std::string &text);
+    void AddShorts(size_t ifd, uint16_t tag, const std::vector<uint16_t> &values);
+    void AddLongs(size_t ifd, uint16_t tag, const std::vector<uint32_t> &values);
     // RATIONAL (or SRATIONAL with type 10): numerator, denominator pairs.
-    void AddRationals(size_t ifd, uint16_t tag, const std::vector<std::pair<uint32_t, uint32_t>>& values,
+    void AddRationals(size_t ifd, uint16_t tag, const std::vector<std::pair<uint32_t, uint32_t>> &values,
                       uint16_t type = 5);
     // LONG values holding the file offsets of other IFDs (SubIFDs, private IFD pointers).
-    void AddIfdOffsets(size_t ifd, uint16_t tag, const std::vector<size_t>& targets);
+    void AddIfdOffsets(size_t ifd, uint16_t tag, const std::vector<size_t> &targets);
     // LONG values holding the file offsets of blobs (strip offsets).
-    void AddBlobOffsets(size_t ifd, uint16_t tag, const std::vector<size_t>& blobs);
+    void AddBlobOffsets(size_t ifd, uint16_t tag, const std::vector<size_t> &blobs);
     // An entry written exactly as given, with no value bytes placed anywhere.
     void AddRawEntry(size_t ifd, uint16_t tag, uint16_t type, uint32_t count, uint32_t valueField);
 
-    size_t AddBlob(const std::vector<uint8_t>& bytes);
+    size_t AddBlob(const std::vector<uint8_t> &bytes);
     void LinkNext(size_t ifd, size_t next);
     void SetNextRaw(size_t ifd, uint32_t offset);
     void SetFirstIfdRaw(uint32_t offset);
@@ -69,9 +69,9 @@ private:
         uint32_t end;
     };
     Positions Place() const;
-    void Put16(std::vector<uint8_t>& out, size_t at, uint32_t v) const;
-    void Put32(std::vector<uint8_t>& out, size_t at, uint32_t v) const;
-    uint32_t Resolve(const Entry& e, uint32_t unitValue, const Positions& p) const;
+    void Put16(std::vector<uint8_t> &out, size_t at, uint32_t v) const;
+    void Put32(std::vector<uint8_t> &out, size_t at, uint32_t v) const;
+    uint32_t Resolve(const Entry &e, uint32_t unitValue, const Positions &p) const;
 
     bool little_;
     std::vector<IfdData> ifds_;
@@ -80,6 +80,6 @@ private:
 };
 
 // A memory stream holding a copy of bytes (one reference, released when the holder goes).
-MemoryStreamRef MakeStream(const std::vector<uint8_t>& bytes);
+MemoryStreamRef MakeStream(const std::vector<uint8_t> &bytes);
 
 #endif

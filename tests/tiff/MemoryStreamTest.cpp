@@ -10,13 +10,13 @@ namespace {
 // A stream that tells when it is deleted.
 class TracedStream : public MemoryStream {
 public:
-    TracedStream(uint32_t capacity, bool* deleted) : MemoryStream(capacity), deleted_(deleted) {}
+    TracedStream(uint32_t capacity, bool *deleted) : MemoryStream(capacity), deleted_(deleted) {}
 
 protected:
     ~TracedStream() override { *deleted_ = true; }
 
 private:
-    bool* deleted_;
+    bool *deleted_;
 };
 
 MemoryStreamRef Filled(uint32_t length)
@@ -43,7 +43,8 @@ TEST(MemoryStream, WriteInsideCapacityKeepsLengthAndWritePastEndGrowsExactly)
     EXPECT_EQ(s->Length(), 7u);
     EXPECT_EQ(s->Position(), 7u);
     const uint8_t expected[7] = {1, 2, 3, 1, 2, 3, 4};
-    EXPECT_EQ(std::vector<uint8_t>(s->GetData(), s->GetData() + 7), std::vector<uint8_t>(expected, expected + 7));
+    EXPECT_EQ(std::vector<uint8_t>(s->GetData(), s->GetData() + 7),
+              std::vector<uint8_t>(expected, expected + 7));
 }
 
 TEST(MemoryStream, WriteThatCannotStoreChangesNothingAndIsRemembered)
@@ -64,12 +65,16 @@ TEST(MemoryStream, SeekOutsideTheStreamIsRefusedAndKeepsPosition)
         uint32_t position;
     };
     const Case cases[] = {
-        {0, kSeekEnd, kStreamOk, 5},          {1, kSeekEnd, kStreamSeekOutside, 2},
-        {-1, kSeekStart, kStreamSeekOutside, 2}, {3, kSeekCurrent, kStreamOk, 5},
-        {4, kSeekCurrent, kStreamSeekOutside, 2}, {-2, kSeekCurrent, kStreamOk, 0},
-        {-6, kSeekEnd, kStreamSeekOutside, 2},  {0, 7, kStreamSeekOutside, 2},
+        {0, kSeekEnd, kStreamOk, 5},
+        {1, kSeekEnd, kStreamSeekOutside, 2},
+        {-1, kSeekStart, kStreamSeekOutside, 2},
+        {3, kSeekCurrent, kStreamOk, 5},
+        {4, kSeekCurrent, kStreamSeekOutside, 2},
+        {-2, kSeekCurrent, kStreamOk, 0},
+        {-6, kSeekEnd, kStreamSeekOutside, 2},
+        {0, 7, kStreamSeekOutside, 2},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         MemoryStreamRef s = Filled(5);
         s->Seek(2, kSeekStart);
         EXPECT_EQ(s->Seek(c.offset, c.origin), c.status) << c.offset << "," << c.origin;
@@ -108,9 +113,9 @@ struct ProgressLog {
     uint32_t cancelAfter = 0; // cancel on this call (1-based); 0 never
 };
 
-int32_t Record(uint32_t percent, void* user, int32_t* cancel)
+int32_t Record(uint32_t percent, void *user, int32_t *cancel)
 {
-    auto* log = static_cast<ProgressLog*>(user);
+    auto *log = static_cast<ProgressLog *>(user);
     log->percents.push_back(percent);
     if (log->cancelAfter && log->percents.size() == log->cancelAfter)
         *cancel = 1;
@@ -123,9 +128,9 @@ TEST(MemoryStream, CopyFromReportsEveryChunkOrOnlyTheEnd)
     const uint32_t length = 2 * kCopyChunk + 1;
     const std::vector<uint32_t> everyChunk = {uint32_t(uint64_t{kCopyChunk} * 100 / length),
                                               uint32_t(uint64_t{2 * kCopyChunk} * 100 / length), 100};
-    for (const auto& [mode, expected] : {std::pair{kProgressEveryChunk, everyChunk},
-                                         std::pair{kProgressAtEnd, std::vector<uint32_t>{100}},
-                                         std::pair{0, std::vector<uint32_t>{}}}) {
+    for (const auto &[mode, expected] :
+         {std::pair{kProgressEveryChunk, everyChunk}, std::pair{kProgressAtEnd, std::vector<uint32_t>{100}},
+          std::pair{0, std::vector<uint32_t>{}}}) {
         MemoryStreamRef source = Filled(length);
         MemoryStreamRef target(new MemoryStream(0));
         ProgressLog log;
@@ -152,11 +157,11 @@ TEST(MemoryStream, CancelFromProgressStopsTheCopyAndAbortsBothStreams)
 TEST(MemoryStream, LastReleaseDeletesAndAnExtraReferenceKeepsAlive)
 {
     bool firstDeleted = false, secondDeleted = false;
-    auto* first = new TracedStream(4, &firstDeleted);
+    auto *first = new TracedStream(4, &firstDeleted);
     EXPECT_EQ(first->Release(), 0u);
     EXPECT_TRUE(firstDeleted);
 
-    auto* second = new TracedStream(4, &secondDeleted);
+    auto *second = new TracedStream(4, &secondDeleted);
     EXPECT_EQ(second->AddRef(), 2u);
     EXPECT_EQ(second->Release(), 1u);
     EXPECT_FALSE(secondDeleted);
@@ -171,12 +176,12 @@ TEST(MemoryStream, LastReleaseDeletesAndAnExtraReferenceKeepsAlive)
 TEST(BaseObject, ChildrenAreCountedReferencesAndPropertiesAreBounded)
 {
     bool parentDeleted = false, childDeleted = false;
-    auto* parent = new TracedStream(0, &parentDeleted);
-    auto* child = new TracedStream(0, &childDeleted);
+    auto *parent = new TracedStream(0, &parentDeleted);
+    auto *child = new TracedStream(0, &childDeleted);
     parent->AddChild(child);
     EXPECT_EQ(child->ReferenceCount(), 2u);
     EXPECT_EQ(parent->GetChildCount(), 1u);
-    BaseObject* got = nullptr;
+    BaseObject *got = nullptr;
     EXPECT_EQ(parent->GetChildAt(1, &got), kObjectNoChild);
     EXPECT_EQ(parent->GetChildAt(0, &got), kObjectOk);
     EXPECT_EQ(got, child);

@@ -1,7 +1,7 @@
 // TiffReader and the entry accessors on files built byte by byte, in both byte orders, including
 // broken ones: loops, offsets past the end, counts that overflow.
-#include "support/TiffBuilder.h"
 #include "tiff/TiffReader.h"
+#include "support/TiffBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ protected:
 };
 
 // The reader takes its own reference, so the caller's may go at once.
-std::unique_ptr<TiffReader> Read(const std::vector<uint8_t>& bytes)
+std::unique_ptr<TiffReader> Read(const std::vector<uint8_t> &bytes)
 {
     MemoryStreamRef stream = MakeStream(bytes);
     return std::make_unique<TiffReader>(stream.get());
@@ -26,14 +26,14 @@ std::unique_ptr<TiffReader> Read(const std::vector<uint8_t>& bytes)
 TEST_P(TiffReaderBothOrders, ShortValuesInTheEntryOrOutOfLineReadConverted)
 {
     const size_t ifd0 = builder.AddIfd();
-    builder.AddShorts(ifd0, 258, {0x1234, 0xABCD});       // 4 bytes: in the entry
+    builder.AddShorts(ifd0, 258, {0x1234, 0xABCD});         // 4 bytes: in the entry
     builder.AddShorts(ifd0, 259, {0x0102, 0x0304, 0xFFFE}); // 6 bytes: out of line
     auto reader = Read(builder.Build());
     EXPECT_EQ(reader->Header().IsLittleEndian(), Little());
     EXPECT_EQ(reader->Header().Magic(), 42);
 
-    IfdEntry* inEntry = reader->FindInIfd0(258);
-    IfdEntry* outOfLine = reader->FindInIfd0(259);
+    IfdEntry *inEntry = reader->FindInIfd0(258);
+    IfdEntry *outOfLine = reader->FindInIfd0(259);
     ASSERT_TRUE(inEntry && outOfLine);
     const uint32_t ifdAt = builder.IfdOffset(ifd0);
     EXPECT_EQ(inEntry->ValuePosition(), ifdAt + 2 + 8);
@@ -55,7 +55,7 @@ TEST_P(TiffReaderBothOrders, RationalsComeAsConvertedNumeratorDenominatorPairs)
     const size_t ifd0 = builder.AddIfd();
     builder.AddRationals(ifd0, 282, {{72, 1}, {300000, 0x10000}, {0xDEADBEEF, 7}});
     auto reader = Read(builder.Build());
-    IfdEntry* e = reader->FindInIfd0(282);
+    IfdEntry *e = reader->FindInIfd0(282);
     ASSERT_TRUE(e);
     uint32_t words[6] = {};
     EXPECT_EQ(e->GetValues(words, sizeof words), 24u);
@@ -78,7 +78,7 @@ TEST_P(TiffReaderBothOrders, IndexBeyondCountIsRefusedAndResultUnchanged)
     const size_t ifd0 = builder.AddIfd();
     builder.AddLongs(ifd0, 256, {1736});
     auto reader = Read(builder.Build());
-    IfdEntry* e = reader->FindInIfd0(256);
+    IfdEntry *e = reader->FindInIfd0(256);
     ASSERT_TRUE(e);
     uint32_t v = 77;
     EXPECT_EQ(e->GetValueAt(1, v), kEntryNoValue);
@@ -113,12 +113,12 @@ TEST_P(TiffReaderBothOrders, SubIfdChainsFollowTheSubIfdsValues)
 TEST_P(TiffReaderBothOrders, PrivateIfdOnlyForTheExactModelTexts)
 {
     struct Case {
-        const char* model; // nullptr: no Model entry
+        const char *model; // nullptr: no Model entry
         bool privateChain;
     };
-    const Case cases[] = {{"ZYL T7100C", true}, {"ZYL T7700C", true}, {"ZYL T7100", false},
+    const Case cases[] = {{"ZYL T7100C", true},  {"ZYL T7700C", true},   {"ZYL T7100", false},
                           {"zyl t7100c", false}, {"ZYL T7100C ", false}, {nullptr, false}};
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         TiffBuilder b(Little());
         const size_t ifd0 = b.AddIfd(), priv = b.AddIfd();
         if (c.model)
@@ -137,7 +137,7 @@ TEST_P(TiffReaderBothOrders, MissingTagAndEntryBeyondTheCountAreAbsent)
     builder.AddShorts(ifd0, 257, {2});
     auto reader = Read(builder.Build());
     EXPECT_EQ(reader->FindInIfd0(999), nullptr);
-    Ifd* ifd = reader->MainChain().GetIfd(0);
+    Ifd *ifd = reader->MainChain().GetIfd(0);
     ASSERT_TRUE(ifd);
     EXPECT_NE(ifd->GetEntry(1), nullptr);
     EXPECT_EQ(ifd->GetEntry(2), nullptr);
@@ -174,12 +174,12 @@ TEST_P(TiffReaderBothOrders, LongChainStopsAtTheIfdLimit)
 TEST_P(TiffReaderBothOrders, OffsetsPastTheEndGiveAbsentIfdsAndValues)
 {
     const size_t ifd0 = builder.AddIfd();
-    builder.AddRawEntry(ifd0, 300, TiffType::Long, 4, 0xFFFFFFF0);  // value far past the end
-    builder.AddRawEntry(ifd0, 301, TiffType::Long, 1, 0xFFFFFFFF);  // in the entry: fine
+    builder.AddRawEntry(ifd0, 300, TiffType::Long, 4, 0xFFFFFFF0); // value far past the end
+    builder.AddRawEntry(ifd0, 301, TiffType::Long, 1, 0xFFFFFFFF); // in the entry: fine
     builder.SetNextRaw(ifd0, 0x7FFFFFF0);
     const std::vector<uint8_t> bytes = builder.Build();
     auto reader = Read(bytes);
-    IfdEntry* far = reader->FindInIfd0(300);
+    IfdEntry *far = reader->FindInIfd0(300);
     ASSERT_TRUE(far);
     uint32_t v = 9;
     EXPECT_EQ(far->GetValueAt(0, v), kEntryNoValue);
@@ -203,7 +203,7 @@ TEST_P(TiffReaderBothOrders, ValueRunningPastTheEndDeliversOnlyTheBytesThere)
     std::vector<uint8_t> bytes = builder.Build();
     bytes.resize(bytes.size() - 3); // the value's last short and a half are gone
     auto reader = Read(bytes);
-    IfdEntry* e = reader->FindInIfd0(258);
+    IfdEntry *e = reader->FindInIfd0(258);
     ASSERT_TRUE(e);
     uint16_t host[4] = {};
     EXPECT_EQ(e->GetValues(host, sizeof host), 4u);
@@ -220,7 +220,7 @@ TEST_P(TiffReaderBothOrders, CountTimesSizeBeyond32BitsIsUnreadableNotInline)
     const size_t ifd0 = builder.AddIfd();
     builder.AddRawEntry(ifd0, 273, TiffType::Long, 0x40000001, 8);
     auto reader = Read(builder.Build());
-    IfdEntry* e = reader->FindInIfd0(273);
+    IfdEntry *e = reader->FindInIfd0(273);
     ASSERT_TRUE(e);
     EXPECT_GT(e->ValueSize(), 4u);
     EXPECT_TRUE(e->ValueBuffer().empty());
@@ -238,7 +238,7 @@ TEST_P(TiffReaderBothOrders, TruncatedIfdKeepsTheEntriesThatAreThere)
     std::vector<uint8_t> bytes = builder.Build();
     bytes.resize(builder.IfdOffset(ifd0) + 2 + 12 * 3 + 5); // three entries and part of a fourth
     auto reader = Read(bytes);
-    Ifd* ifd = reader->MainChain().GetIfd(0);
+    Ifd *ifd = reader->MainChain().GetIfd(0);
     ASSERT_TRUE(ifd);
     EXPECT_EQ(ifd->EntryCount(), 10);
     EXPECT_EQ(ifd->Next(), 0u);
@@ -263,7 +263,7 @@ TEST_P(TiffReaderBothOrders, ManyEntriesSharingOneLargeValueStillReadIt)
     auto reader = Read(builder.Build());
     std::vector<uint8_t> out(65536);
     for (uint32_t i = 0; i < entries; ++i) {
-        IfdEntry* e = reader->FindInIfd0(static_cast<uint16_t>(1000 + i));
+        IfdEntry *e = reader->FindInIfd0(static_cast<uint16_t>(1000 + i));
         ASSERT_TRUE(e);
         ASSERT_EQ(e->GetValues(out.data(), 65536), 65536u);
         ASSERT_EQ(out, blob) << "entry " << i;
@@ -273,7 +273,7 @@ TEST_P(TiffReaderBothOrders, ManyEntriesSharingOneLargeValueStillReadIt)
 
 TEST(TiffReader, HeaderShorterThanTwoBytesHasNoIfd)
 {
-    for (const std::vector<uint8_t>& bytes : {std::vector<uint8_t>{}, std::vector<uint8_t>{'I'}}) {
+    for (const std::vector<uint8_t> &bytes : {std::vector<uint8_t>{}, std::vector<uint8_t>{'I'}}) {
         auto reader = Read(bytes);
         EXPECT_EQ(reader->Header().FirstIfdOffset(), 0u);
         EXPECT_EQ(reader->MainChain().GetIfd(0), nullptr);
@@ -307,4 +307,4 @@ TEST(TiffReader, StreamLivesUntilTheReaderGoes)
 }
 
 INSTANTIATE_TEST_SUITE_P(ByteOrder, TiffReaderBothOrders, ::testing::Values(true, false),
-                         [](const auto& info) { return info.param ? "II" : "MM"; });
+                         [](const auto &info) { return info.param ? "II" : "MM"; });

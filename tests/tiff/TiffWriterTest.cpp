@@ -1,9 +1,9 @@
 // TiffWriter: layout and serialization checked byte by byte against positions worked out by hand, and
 // the entry-creation rules of SetEntry.
+#include "tiff/TiffWriter.h"
 #include "metadata/TagDictionary.h"
 #include "support/TiffBuilder.h"
 #include "tiff/TiffReader.h"
-#include "tiff/TiffWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -12,24 +12,24 @@
 #include <string>
 
 namespace {
-uint32_t U16(const std::vector<uint8_t>& f, size_t at)
+uint32_t U16(const std::vector<uint8_t> &f, size_t at)
 {
     return f.at(at) | (f.at(at + 1) << 8);
 }
 
-uint32_t U32(const std::vector<uint8_t>& f, size_t at)
+uint32_t U32(const std::vector<uint8_t> &f, size_t at)
 {
     return U16(f, at) | (U16(f, at + 2) << 16);
 }
 
-IfdEntry* Add(Ifd& ifd, TiffWriter& w, uint16_t tag, uint16_t type, uint32_t count)
+IfdEntry *Add(Ifd &ifd, TiffWriter &w, uint16_t tag, uint16_t type, uint32_t count)
 {
     return ifd.AppendEntry(std::make_unique<IfdEntry>(&w.Header(), tag, type, count));
 }
 
-std::vector<uint8_t> Written(TiffWriter& w)
+std::vector<uint8_t> Written(TiffWriter &w)
 {
-    uint8_t* buffer = nullptr;
+    uint8_t *buffer = nullptr;
     uint32_t size = 0;
     EXPECT_EQ(w.WriteFile(&buffer, &size), 0);
     std::vector<uint8_t> file(buffer, buffer + size);
@@ -54,17 +54,17 @@ struct HandTree {
 
     HandTree()
     {
-        Ifd& ifd0 = *w.MainChain().GetOrCreateIfd(0);
+        Ifd &ifd0 = *w.MainChain().GetOrCreateIfd(0);
         Add(ifd0, w, 305, TiffType::Ascii, 5)->SetValues("abcd", 4);
         const uint16_t two[2] = {0x1234, 0x5678};
         Add(ifd0, w, 258, TiffType::Short, 2)->SetValues(two, 4);
         Add(ifd0, w, kTagExifIfd, TiffType::Long, 1);
-        Ifd& exif = *w.ExifChain().GetOrCreateIfd(0);
+        Ifd &exif = *w.ExifChain().GetOrCreateIfd(0);
         Add(exif, w, 34855, TiffType::Short, 1)->SetValue(100);
         Add(exif, w, kTagMakerNote, TiffType::Undefined, 2)->SetValues("0", 1);
         const uint32_t focal[2] = {180, 1};
         Add(exif, w, 37386, TiffType::Rational, 1)->SetValues(focal, 8);
-        Ifd& note = *w.MakerNoteChain().GetOrCreateIfd(0);
+        Ifd &note = *w.MakerNoteChain().GetOrCreateIfd(0);
         Add(note, w, 2, TiffType::Ascii, 3)->SetValues("xy", 2);
         const uint16_t three[3] = {7, 8, 9};
         Add(note, w, 1, TiffType::Short, 3)->SetValues(three, 6);
@@ -132,12 +132,12 @@ TEST(TiffWriter, WrittenFileReadsBackAsFourChainedIfds)
     t.w.Layout(t.w.MainChain(), kQrfHeaderSize);
     MemoryStreamRef stream = MakeStream(Written(t.w));
     TiffReader reader(stream.get());
-    IfdChain& chain = reader.MainChain();
+    IfdChain &chain = reader.MainChain();
     ASSERT_NE(chain.GetIfd(3), nullptr);
     EXPECT_EQ(chain.GetIfd(4), nullptr);
     EXPECT_EQ(chain.GetIfd(3)->Offset(), 174u);
     uint32_t num = 0, den = 0;
-    IfdEntry* pointer = reader.FindInIfd0(kTagExifIfd);
+    IfdEntry *pointer = reader.FindInIfd0(kTagExifIfd);
     ASSERT_TRUE(pointer);
     uint32_t exifAt = 0;
     pointer->GetValueAt(0, exifAt);
@@ -161,7 +161,7 @@ TEST(TiffWriter, WritingTwiceGivesTheSameFile)
 TEST(TiffWriter, ChainThatPointsIntoItselfIsNotEnteredAgain)
 {
     TiffWriter w;
-    Ifd& ifd0 = *w.MainChain().GetOrCreateIfd(0);
+    Ifd &ifd0 = *w.MainChain().GetOrCreateIfd(0);
     Add(ifd0, w, kTagExifIfd, TiffType::Long, 1);
     Add(*w.ExifChain().GetOrCreateIfd(0), w, kTagExifIfd, TiffType::Long, 1);
     // IFD0 (18) at 16, EXIF IFD (18) at 34.
@@ -184,24 +184,24 @@ TEST(SetEntry, NewEntriesTakeTypeAndCountFromTheDictionaryRows)
 {
     struct Case {
         uint16_t tag;
-        const char* text;
+        const char *text;
         uint16_t asked;
         uint16_t type;
         uint32_t count;
     };
     const Case cases[] = {
-        {256, "156", TiffType::Short, TiffType::Short, 1},        // SHORT_OR_LONG asked as SHORT
-        {257, nullptr, kAnyType, TiffType::Short, 1},             // SHORT_OR_LONG left to the row
-        {273, "0", TiffType::Long, TiffType::Long, 1},            // count 0 row, number text: 1
-        {279, "0", TiffType::Rational, SHORT_OR_LONG, 1},         // only SHORT or LONG is honoured
-        {271, "Vardo", TiffType::Ascii, TiffType::Ascii, 6},      // text length plus terminator
-        {37500, "0", kAnyType, TiffType::Undefined, 2},           // the MakerNote placeholder
+        {256, "156", TiffType::Short, TiffType::Short, 1},   // SHORT_OR_LONG asked as SHORT
+        {257, nullptr, kAnyType, TiffType::Short, 1},        // SHORT_OR_LONG left to the row
+        {273, "0", TiffType::Long, TiffType::Long, 1},       // count 0 row, number text: 1
+        {279, "0", TiffType::Rational, SHORT_OR_LONG, 1},    // only SHORT or LONG is honoured
+        {271, "Vardo", TiffType::Ascii, TiffType::Ascii, 6}, // text length plus terminator
+        {37500, "0", kAnyType, TiffType::Undefined, 2},      // the MakerNote placeholder
         {258, "8(8h),8(8h),8(8h)", TiffType::Short, TiffType::Short, 3},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         TiffWriter w;
-        Ifd& ifd = *w.MainChain().GetOrCreateIfd(0);
-        IfdEntry* e = ifd.SetEntry(c.tag, c.text, 99, c.asked);
+        Ifd &ifd = *w.MainChain().GetOrCreateIfd(0);
+        IfdEntry *e = ifd.SetEntry(c.tag, c.text, 99, c.asked);
         ASSERT_TRUE(e) << c.tag;
         EXPECT_EQ(e->Type(), c.type) << c.tag;
         EXPECT_EQ(e->Count(), c.count) << c.tag;
@@ -212,8 +212,8 @@ TEST(SetEntry, NewEntriesTakeTypeAndCountFromTheDictionaryRows)
 TEST(SetEntry, ExistingEntryKeepsTypeAndCountAndOnlyItsLeadingBytesChange)
 {
     TiffWriter w;
-    Ifd& ifd = *w.MainChain().GetOrCreateIfd(0);
-    IfdEntry* make = ifd.SetEntry(271, "Vardo", 0, TiffType::Ascii);
+    Ifd &ifd = *w.MainChain().GetOrCreateIfd(0);
+    IfdEntry *make = ifd.SetEntry(271, "Vardo", 0, TiffType::Ascii);
     ASSERT_TRUE(make);
     EXPECT_EQ(ifd.SetEntry(271, "ab", 0, TiffType::Long), make);
     EXPECT_EQ(make->Type(), TiffType::Ascii);
@@ -221,7 +221,7 @@ TEST(SetEntry, ExistingEntryKeepsTypeAndCountAndOnlyItsLeadingBytesChange)
     EXPECT_EQ(std::string(make->ValueBuffer().begin(), make->ValueBuffer().begin() + 6),
               std::string("abrdo\0", 6));
 
-    IfdEntry* bits = ifd.SetEntry(258, "8,8,8", 0, TiffType::Short);
+    IfdEntry *bits = ifd.SetEntry(258, "8,8,8", 0, TiffType::Short);
     ifd.SetEntry(258, "12,12", 0, kAnyType);
     uint32_t v = 0;
     bits->GetValueAt(1, v);
@@ -233,7 +233,7 @@ TEST(SetEntry, ExistingEntryKeepsTypeAndCountAndOnlyItsLeadingBytesChange)
 TEST(SetEntry, UnknownTagCreatesNothing)
 {
     TiffWriter w;
-    Ifd& ifd = *w.MainChain().GetOrCreateIfd(0);
+    Ifd &ifd = *w.MainChain().GetOrCreateIfd(0);
     EXPECT_EQ(ifd.SetEntry(65000, "1", 0, TiffType::Short), nullptr);
     EXPECT_EQ(ifd.EntryCount(), 0u);
 }

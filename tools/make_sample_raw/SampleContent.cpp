@@ -13,6 +13,9 @@ namespace {
 constexpr uint32_t kSceneBytes = kSampleSceneWidth * kSampleSceneHeight * 3;
 constexpr uint16_t kCurveEntries = 1025;
 constexpr double kBlackLevel = 64; // half removed by the column offsets, half by the row offsets
+// The offsets are 16-bit two's-complement words, so they are worked out in integers (a negative double
+// converted to an unsigned type is undefined).
+constexpr int kBlackLevelInt = static_cast<int>(kBlackLevel);
 
 // Deterministic noise and fixed pattern for a given seed.
 class Random {
@@ -111,10 +114,10 @@ void MakeMosaic(const CameraGeometry &g, const std::vector<uint8_t> &scene, Samp
     content.columnOffsets.resize(g.width);
     content.rowOffsets.resize(g.height);
     for (uint32_t x = 0; x < g.width; ++x) {
-        content.columnOffsets[x] = static_cast<uint16_t>(-(kBlackLevel / 2 + columnBias[x]));
+        content.columnOffsets[x] = static_cast<uint16_t>(-(kBlackLevelInt / 2 + columnBias[x]));
     }
     for (uint32_t y = 0; y < g.height; ++y) {
-        content.rowOffsets[y] = static_cast<uint16_t>(-(kBlackLevel / 2 + rowBias[y]));
+        content.rowOffsets[y] = static_cast<uint16_t>(-(kBlackLevelInt / 2 + rowBias[y]));
     }
 
     const std::vector<Tap> columns = MakeTaps(g.width, kSampleSceneWidth);

@@ -16,10 +16,11 @@
 namespace klvbench {
 namespace {
 
-constexpr const char* kTimeProgram = "/usr/bin/time";
+constexpr const char *kTimeProgram = "/usr/bin/time";
 
 // The last line of /usr/bin/time's report holds %M (a failing program adds a line before it).
-long ReadPeak(const std::string& reportPath) {
+long ReadPeak(const std::string &reportPath)
+{
     std::ifstream report(reportPath);
     long peak = 0;
     for (std::string line; std::getline(report, line);) {
@@ -34,21 +35,26 @@ long ReadPeak(const std::string& reportPath) {
 
 } // namespace
 
-ChildResult RunChild(const std::vector<std::string>& argv) {
+ChildResult RunChild(const std::vector<std::string> &argv)
+{
     ChildResult result;
-    if (argv.empty()) return result;
+    if (argv.empty())
+        return result;
     const bool measured = access(kTimeProgram, X_OK) == 0;
     const std::string reportPath = "/tmp/klv_compare_time." + std::to_string(getpid());
     std::vector<std::string> command;
-    if (measured) command = {kTimeProgram, "-f", "%M", "-o", reportPath};
+    if (measured)
+        command = {kTimeProgram, "-f", "%M", "-o", reportPath};
     command.insert(command.end(), argv.begin(), argv.end());
-    std::vector<char*> args;
-    for (const std::string& a : command) args.push_back(const_cast<char*>(a.c_str()));
+    std::vector<char *> args;
+    for (const std::string &a : command)
+        args.push_back(const_cast<char *>(a.c_str()));
     args.push_back(nullptr);
 
     const auto start = Clock::now();
     const pid_t pid = fork();
-    if (pid < 0) return result;
+    if (pid < 0)
+        return result;
     if (pid == 0) {
         const int devNull = open("/dev/null", O_WRONLY);
         if (devNull >= 0) {
@@ -60,9 +66,11 @@ ChildResult RunChild(const std::vector<std::string>& argv) {
     }
     result.started = true;
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return result;
+    if (waitpid(pid, &status, 0) != pid)
+        return result;
     result.seconds = SecondsSince(start);
-    if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+    if (WIFEXITED(status))
+        result.exitCode = WEXITSTATUS(status);
     if (measured) {
         result.peakKilobytes = ReadPeak(reportPath);
         std::remove(reportPath.c_str());

@@ -16,7 +16,7 @@ struct ChildResult {
 };
 
 // Runs argv[0] with the arguments that follow, its output sent to /dev/null.
-ChildResult RunChild(const std::vector<std::string>& argv);
+ChildResult RunChild(const std::vector<std::string> &argv);
 
 } // namespace klvbench
 

@@ -31,10 +31,10 @@ public:
     void Run(int rounds);
     void PrintTimes() const;
     // Median of `numerator` over median of `denominator`, by wall time and by CPU time; 0 when unknown.
-    Elapsed Ratio(const std::string& numerator, const std::string& denominator) const;
+    Elapsed Ratio(const std::string &numerator, const std::string &denominator) const;
 
 private:
-    const Contender& Find(const std::string& name) const;
+    const Contender &Find(const std::string &name) const;
     std::vector<Contender> contenders_;
 };
 

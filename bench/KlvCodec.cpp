@@ -8,7 +8,8 @@
 namespace klvbench {
 namespace {
 
-JpgRect RectFor(const LosslessFrame& frame, uint16_t* data) {
+JpgRect RectFor(const LosslessFrame &frame, uint16_t *data)
+{
     JpgRect rect{};
     rect.width = frame.samplesPerLine;
     rect.height = frame.lines;
@@ -16,12 +17,13 @@ JpgRect RectFor(const LosslessFrame& frame, uint16_t* data) {
     rect.bitsPerSample = frame.precision;
     rect.bitsPerPixel = frame.components * 16; // two bytes per sample: the benchmarks use P of 9..16
     rect.bytesPerLine = frame.samplesPerLine * rect.bitsPerPixel / 8;
-    rect.data = reinterpret_cast<uint8_t*>(data);
+    rect.data = reinterpret_cast<uint8_t *>(data);
     rect.dataSize = rect.bytesPerLine * frame.lines;
     return rect;
 }
 
-bool OpenLossless(std::span<const uint8_t> stream, JpgHandle& reader, LosslessFrame& frame) {
+bool OpenLossless(std::span<const uint8_t> stream, JpgHandle &reader, LosslessFrame &frame)
+{
     reader = nullptr;
     if (jpgReadPrologFromMemory(stream.data(), static_cast<int32_t>(stream.size()), 0, &reader) != JPG_OK)
         return false;
@@ -39,17 +41,21 @@ bool OpenLossless(std::span<const uint8_t> stream, JpgHandle& reader, LosslessFr
 
 } // namespace
 
-bool KlvReadFrame(std::span<const uint8_t> stream, LosslessFrame& frame) {
+bool KlvReadFrame(std::span<const uint8_t> stream, LosslessFrame &frame)
+{
     JpgHandle reader = nullptr;
-    if (!OpenLossless(stream, reader, frame)) return false;
+    if (!OpenLossless(stream, reader, frame))
+        return false;
     return jpgReadEpilog(reader) == JPG_OK;
 }
 
-bool KlvDecode(std::span<const uint8_t> stream, std::span<uint16_t> samples, Elapsed& elapsed) {
+bool KlvDecode(std::span<const uint8_t> stream, std::span<uint16_t> samples, Elapsed &elapsed)
+{
     const Stopwatch watch;
     JpgHandle reader = nullptr;
     LosslessFrame frame;
-    if (!OpenLossless(stream, reader, frame)) return false;
+    if (!OpenLossless(stream, reader, frame))
+        return false;
     bool ok = frame.precision > 8 && frame.SampleCount() == samples.size();
     if (ok) {
         JpgRect rect = RectFor(frame, samples.data());
@@ -60,16 +66,19 @@ bool KlvDecode(std::span<const uint8_t> stream, std::span<uint16_t> samples, Ela
     return ok;
 }
 
-bool KlvEncode(std::span<const uint16_t> samples, const LosslessFrame& frame, std::vector<uint8_t>& stream,
-               Elapsed& elapsed) {
-    if (frame.precision <= 8 || frame.SampleCount() != samples.size()) return false;
+bool KlvEncode(std::span<const uint16_t> samples, const LosslessFrame &frame, std::vector<uint8_t> &stream,
+               Elapsed &elapsed)
+{
+    if (frame.precision <= 8 || frame.SampleCount() != samples.size())
+        return false;
     // The writer only reads the rectangle, but JpgRect holds a mutable pointer.
-    JpgRect rect = RectFor(frame, const_cast<uint16_t*>(samples.data()));
+    JpgRect rect = RectFor(frame, const_cast<uint16_t *>(samples.data()));
     const Stopwatch watch;
     JpgHandle writer = nullptr;
-    if (jpgWritePrologToMemory(0, &writer) != JPG_OK) return false;
+    if (jpgWritePrologToMemory(0, &writer) != JPG_OK)
+        return false;
     const bool coded = jpgWriteSpatialFromRect(writer, &rect, frame.lines) == JPG_OK;
-    uint8_t* out = nullptr;
+    uint8_t *out = nullptr;
     uint32_t size = 0;
     const bool ended = jpgWriteEpilogToMemory(writer, &out, &size) == JPG_OK;
     elapsed = watch.Read();

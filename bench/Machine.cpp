@@ -9,20 +9,23 @@
 
 namespace klvbench {
 
-std::string DescribeMachine() {
+std::string DescribeMachine()
+{
     std::string cpu = "unknown processor";
     std::ifstream cpuinfo("/proc/cpuinfo");
     for (std::string line; std::getline(cpuinfo, line);) {
         if (line.rfind("model name", 0) == 0) {
             const auto colon = line.find(':');
-            if (colon != std::string::npos) cpu = line.substr(colon + 2);
+            if (colon != std::string::npos)
+                cpu = line.substr(colon + 2);
             break;
         }
     }
     std::ostringstream out;
     out << cpu << ", " << std::thread::hardware_concurrency() << " hardware threads";
     struct utsname name {};
-    if (uname(&name) == 0) out << ", Linux " << name.release;
+    if (uname(&name) == 0)
+        out << ", Linux " << name.release;
     out << ", g++ " << __VERSION__;
 #ifdef NDEBUG
     out << ", optimised build";
@@ -32,10 +35,12 @@ std::string DescribeMachine() {
     return out.str();
 }
 
-double LoadAverage() {
+double LoadAverage()
+{
     std::ifstream loadavg("/proc/loadavg");
     double load = -1.0;
-    if (!(loadavg >> load)) return -1.0;
+    if (!(loadavg >> load))
+        return -1.0;
     return load;
 }
 

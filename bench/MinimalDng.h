@@ -18,7 +18,7 @@ struct DngFrame {
 // A little-endian TIFF with one IFD: NewSubFileType 0, the frame, Compression 7, PhotometricInterpretation
 // CFA with a 2 x 2 pattern (G R / B G, the sensor's layout), one strip holding the stream, DNGVersion
 // 1.4 and Make/Model texts.
-std::vector<uint8_t> MakeMinimalDng(std::span<const uint8_t> losslessStream, const DngFrame& frame);
+std::vector<uint8_t> MakeMinimalDng(std::span<const uint8_t> losslessStream, const DngFrame &frame);
 
 } // namespace klvbench
 

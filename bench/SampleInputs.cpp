@@ -9,7 +9,8 @@
 
 namespace klvbench {
 
-std::vector<uint8_t> MakeSampleFile(int model, unsigned variant) {
+std::vector<uint8_t> MakeSampleFile(int model, unsigned variant)
+{
     SampleRawOptions options;
     options.model = model;
     options.seed = 1 + variant;

@@ -14,7 +14,8 @@ namespace klvbench {
 
 using Clock = std::chrono::steady_clock;
 
-inline double SecondsSince(Clock::time_point start) {
+inline double SecondsSince(Clock::time_point start)
+{
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
@@ -32,7 +33,8 @@ public:
     Elapsed Read() const { return {SecondsSince(wall_), ThreadCpuSeconds() - cpu_}; }
 
 private:
-    static double ThreadCpuSeconds() {
+    static double ThreadCpuSeconds()
+    {
         timespec ts{};
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
         return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
@@ -53,14 +55,18 @@ public:
     double Min() const { return Quantile(0.0); }
     double Max() const { return Quantile(1.0); }
     // Quantile by the nearest lower rank; enough for the handful of rounds a comparison runs.
-    double Quantile(double q) const {
-        if (values_.empty()) return 0.0;
+    double Quantile(double q) const
+    {
+        if (values_.empty())
+            return 0.0;
         std::vector<double> sorted = values_;
         std::sort(sorted.begin(), sorted.end());
-        if (q >= 1.0) return sorted.back();
+        if (q >= 1.0)
+            return sorted.back();
         const std::size_t n = sorted.size();
         // The median of an even count is the mean of the middle two.
-        if (q == 0.5 && n % 2 == 0) return (sorted[n / 2 - 1] + sorted[n / 2]) / 2.0;
+        if (q == 0.5 && n % 2 == 0)
+            return (sorted[n / 2 - 1] + sorted[n / 2]) / 2.0;
         return sorted[static_cast<std::size_t>(q * static_cast<double>(n - 1) + 0.5)];
     }
 

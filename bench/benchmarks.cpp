@@ -28,31 +28,35 @@ namespace {
 
 // Everything the benchmarks read, made once.
 struct Inputs {
-    std::vector<uint8_t> file1, file2;        // sample raw files of model 1 and 2
-    std::vector<uint16_t> rawSamples;         // model 2's raw strip decoded: samples 0..1024
-    std::vector<uint16_t> corrected;          // model 2's corrected mosaic (DecodeRawData)
-    std::vector<uint16_t> corrected1;         // model 1's corrected mosaic
-    std::vector<uint8_t> stream2c, stream1c;  // rawSamples coded by our writer: 2 x 1524 and 1 x 3048
+    std::vector<uint8_t> file1, file2;       // sample raw files of model 1 and 2
+    std::vector<uint16_t> rawSamples;        // model 2's raw strip decoded: samples 0..1024
+    std::vector<uint16_t> corrected;         // model 2's corrected mosaic (DecodeRawData)
+    std::vector<uint16_t> corrected1;        // model 1's corrected mosaic
+    std::vector<uint8_t> stream2c, stream1c; // rawSamples coded by our writer: 2 x 1524 and 1 x 3048
     LosslessFrame frame2c, frame1c;
 };
 
-[[noreturn]] void Fail(const char* what) {
+[[noreturn]] void Fail(const char *what)
+{
     std::fprintf(stderr, "klv_bench: %s\n", what);
     std::exit(1);
 }
 
-bool Corrected(const std::vector<uint8_t>& file, int model, std::vector<uint16_t>& mosaic) {
-    const CameraGeometry* camera = FindCameraGeometry(model);
+bool Corrected(const std::vector<uint8_t> &file, int model, std::vector<uint16_t> &mosaic)
+{
+    const CameraGeometry *camera = FindCameraGeometry(model);
     const bool bigEndian = file.size() >= 2 && file[0] == 'M';
     const RawFileView view(file, bigEndian);
     const auto ifd0 = view.U32(4);
-    if (camera == nullptr || !ifd0) return false;
+    if (camera == nullptr || !ifd0)
+        return false;
     mosaic.assign(static_cast<std::size_t>(camera->width) * camera->height, 0);
     RawGeometry geometry;
     return DecodeRawData(view, FindRawStrip(file), mosaic, *ifd0, *camera, geometry);
 }
 
-const Inputs& GetInputs() {
+const Inputs &GetInputs()
+{
     static const Inputs inputs = [] {
         Inputs in;
         in.file1 = MakeSampleFile(1);
@@ -60,9 +64,11 @@ const Inputs& GetInputs() {
         const std::span<const uint8_t> strip = FindRawStrip(in.file2);
         LosslessFrame frame;
         Elapsed elapsed;
-        if (strip.empty() || !KlvReadFrame(strip, frame)) Fail("the model-2 sample has no readable raw strip");
+        if (strip.empty() || !KlvReadFrame(strip, frame))
+            Fail("the model-2 sample has no readable raw strip");
         in.rawSamples.resize(frame.SampleCount());
-        if (!KlvDecode(strip, in.rawSamples, elapsed)) Fail("the model-2 raw strip does not decode");
+        if (!KlvDecode(strip, in.rawSamples, elapsed))
+            Fail("the model-2 raw strip does not decode");
         const int32_t width = frame.samplesPerLine * frame.components;
         in.frame2c = {width / 2, frame.lines, 12, 2};
         in.frame1c = {width, frame.lines, 12, 1};
@@ -76,17 +82,20 @@ const Inputs& GetInputs() {
     return inputs;
 }
 
-void SetSamplesProcessed(benchmark::State& state, std::size_t samples) {
+void SetSamplesProcessed(benchmark::State &state, std::size_t samples)
+{
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * samples));
 }
 
-void LosslessDecode(benchmark::State& state, bool twoComponents) {
-    const Inputs& in = GetInputs();
-    const std::vector<uint8_t>& stream = twoComponents ? in.stream2c : in.stream1c;
+void LosslessDecode(benchmark::State &state, bool twoComponents)
+{
+    const Inputs &in = GetInputs();
+    const std::vector<uint8_t> &stream = twoComponents ? in.stream2c : in.stream1c;
     std::vector<uint16_t> out(in.rawSamples.size());
     for (auto _ : state) {
         Elapsed elapsed;
-        if (!KlvDecode(stream, out, elapsed)) state.SkipWithError("decode failed");
+        if (!KlvDecode(stream, out, elapsed))
+            state.SkipWithError("decode failed");
         benchmark::DoNotOptimize(out.data());
     }
     SetSamplesProcessed(state, out.size());
@@ -94,13 +103,15 @@ void LosslessDecode(benchmark::State& state, bool twoComponents) {
 BENCHMARK_CAPTURE(LosslessDecode, model2_2x1524x2016, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(LosslessDecode, model2_1x3048x2016, false)->Unit(benchmark::kMillisecond);
 
-void LosslessEncode(benchmark::State& state, bool twoComponents) {
-    const Inputs& in = GetInputs();
-    const LosslessFrame& frame = twoComponents ? in.frame2c : in.frame1c;
+void LosslessEncode(benchmark::State &state, bool twoComponents)
+{
+    const Inputs &in = GetInputs();
+    const LosslessFrame &frame = twoComponents ? in.frame2c : in.frame1c;
     std::vector<uint8_t> stream;
     for (auto _ : state) {
         Elapsed elapsed;
-        if (!KlvEncode(in.rawSamples, frame, stream, elapsed)) state.SkipWithError("encode failed");
+        if (!KlvEncode(in.rawSamples, frame, stream, elapsed))
+            state.SkipWithError("encode failed");
         benchmark::DoNotOptimize(stream.data());
     }
     SetSamplesProcessed(state, in.rawSamples.size());
@@ -109,8 +120,9 @@ BENCHMARK_CAPTURE(LosslessEncode, model2_2x1524x2016, true)->Unit(benchmark::kMi
 BENCHMARK_CAPTURE(LosslessEncode, model2_1x3048x2016, false)->Unit(benchmark::kMillisecond);
 
 // The lossless writer as the raw image calls it: EncodeLosslessJpeg copies the mosaic into its rectangle.
-void RawImageEncode(benchmark::State& state) {
-    const Inputs& in = GetInputs();
+void RawImageEncode(benchmark::State &state)
+{
+    const Inputs &in = GetInputs();
     for (auto _ : state) {
         JpegBitstream out;
         if (!EncodeLosslessJpeg(in.corrected.data(), in.frame2c.samplesPerLine, in.frame2c.lines, 12, 2, out))
@@ -119,14 +131,18 @@ void RawImageEncode(benchmark::State& state) {
     }
     SetSamplesProcessed(state, in.corrected.size());
 }
-BENCHMARK(RawImageEncode)->Name("EncodeLosslessJpeg/model2_corrected_2x1524x2016")->Unit(benchmark::kMillisecond);
+BENCHMARK(RawImageEncode)
+    ->Name("EncodeLosslessJpeg/model2_corrected_2x1524x2016")
+    ->Unit(benchmark::kMillisecond);
 
-void DecodeRawDataModel(benchmark::State& state, int model) {
-    const Inputs& in = GetInputs();
-    const std::vector<uint8_t>& file = model == 1 ? in.file1 : in.file2;
+void DecodeRawDataModel(benchmark::State &state, int model)
+{
+    const Inputs &in = GetInputs();
+    const std::vector<uint8_t> &file = model == 1 ? in.file1 : in.file2;
     std::vector<uint16_t> mosaic;
     for (auto _ : state) {
-        if (!Corrected(file, model, mosaic)) state.SkipWithError("DecodeRawData failed");
+        if (!Corrected(file, model, mosaic))
+            state.SkipWithError("DecodeRawData failed");
         benchmark::DoNotOptimize(mosaic.data());
     }
     SetSamplesProcessed(state, mosaic.size());
@@ -135,53 +151,66 @@ BENCHMARK_CAPTURE(DecodeRawDataModel, model2, 2)->Name("DecodeRawData/model2")->
 BENCHMARK_CAPTURE(DecodeRawDataModel, model1, 1)->Name("DecodeRawData/model1")->Unit(benchmark::kMillisecond);
 
 // The passes work in place, so each iteration starts from a fresh copy made outside the timed span.
-template <class Pass>
-void InPlacePass(benchmark::State& state, const std::vector<uint16_t>& input, Pass pass) {
+template <class Pass> void InPlacePass(benchmark::State &state, const std::vector<uint16_t> &input, Pass pass)
+{
     std::vector<uint16_t> work(input.size());
     for (auto _ : state) {
         state.PauseTiming();
         std::memcpy(work.data(), input.data(), input.size() * sizeof(uint16_t));
         state.ResumeTiming();
-        if (!pass(work)) state.SkipWithError("pass failed");
+        if (!pass(work))
+            state.SkipWithError("pass failed");
         benchmark::DoNotOptimize(work.data());
     }
     SetSamplesProcessed(state, input.size());
 }
 
-void ResponseCurve(benchmark::State& state) {
+void ResponseCurve(benchmark::State &state)
+{
     std::vector<uint16_t> curve(kMaxRawSample + 1);
-    for (std::size_t i = 0; i < curve.size(); ++i) curve[i] = static_cast<uint16_t>(i * 4 - i * i / 512);
-    InPlacePass(state, GetInputs().rawSamples, [&](std::vector<uint16_t>& m) { return ApplyResponseCurve(m, curve); });
+    for (std::size_t i = 0; i < curve.size(); ++i)
+        curve[i] = static_cast<uint16_t>(i * 4 - i * i / 512);
+    InPlacePass(state, GetInputs().rawSamples,
+                [&](std::vector<uint16_t> &m) { return ApplyResponseCurve(m, curve); });
 }
 BENCHMARK(ResponseCurve)->Name("ApplyResponseCurve/model2")->Unit(benchmark::kMillisecond);
 
-void LineOffsets(benchmark::State& state) {
-    const CameraGeometry& g = *FindCameraGeometry(2);
+void LineOffsets(benchmark::State &state)
+{
+    const CameraGeometry &g = *FindCameraGeometry(2);
     std::vector<uint16_t> columns(g.width), rows(g.height);
-    for (std::size_t x = 0; x < columns.size(); ++x) columns[x] = static_cast<uint16_t>(static_cast<int>(x % 7) - 3);
-    for (std::size_t y = 0; y < rows.size(); ++y) rows[y] = static_cast<uint16_t>(static_cast<int>(y % 5) - 2);
-    InPlacePass(state, GetInputs().corrected,
-                [&](std::vector<uint16_t>& m) { return ApplyLineOffsets(m, g.width, g.height, columns, rows); });
+    for (std::size_t x = 0; x < columns.size(); ++x)
+        columns[x] = static_cast<uint16_t>(static_cast<int>(x % 7) - 3);
+    for (std::size_t y = 0; y < rows.size(); ++y)
+        rows[y] = static_cast<uint16_t>(static_cast<int>(y % 5) - 2);
+    InPlacePass(state, GetInputs().corrected, [&](std::vector<uint16_t> &m) {
+        return ApplyLineOffsets(m, g.width, g.height, columns, rows);
+    });
 }
 BENCHMARK(LineOffsets)->Name("ApplyLineOffsets/model2")->Unit(benchmark::kMillisecond);
 
-void BlockGains(benchmark::State& state) {
-    const CameraGeometry& g = *FindCameraGeometry(2);
-    const std::size_t plane = std::size_t{g.gainsPerRow} * ((g.height + g.gainBlockRows - 1) / g.gainBlockRows);
+void BlockGains(benchmark::State &state)
+{
+    const CameraGeometry &g = *FindCameraGeometry(2);
+    const std::size_t plane =
+        std::size_t{g.gainsPerRow} * ((g.height + g.gainBlockRows - 1) / g.gainBlockRows);
     std::vector<uint8_t> gains(3 * plane);
-    for (std::size_t i = 0; i < gains.size(); ++i) gains[i] = static_cast<uint8_t>(120 + i % 17);
+    for (std::size_t i = 0; i < gains.size(); ++i)
+        gains[i] = static_cast<uint8_t>(120 + i % 17);
     InPlacePass(state, GetInputs().corrected,
-                [&](std::vector<uint16_t>& m) { return ApplyBlockGains(m, g.width, g.height, gains); });
+                [&](std::vector<uint16_t> &m) { return ApplyBlockGains(m, g.width, g.height, gains); });
 }
 BENCHMARK(BlockGains)->Name("ApplyBlockGains/model2")->Unit(benchmark::kMillisecond);
 
-void Binning(benchmark::State& state, int model) {
-    const Inputs& in = GetInputs();
-    const BinningParameters* p = FindBinningParameters(model);
-    const std::vector<uint16_t>& mosaic = model == 1 ? in.corrected1 : in.corrected;
+void Binning(benchmark::State &state, int model)
+{
+    const Inputs &in = GetInputs();
+    const BinningParameters *p = FindBinningParameters(model);
+    const std::vector<uint16_t> &mosaic = model == 1 ? in.corrected1 : in.corrected;
     std::vector<uint16_t> rgb(std::size_t{kRgbWidth} * kRgbHeight * 3);
     for (auto _ : state) {
-        if (p == nullptr || !BinMosaicToRgb(mosaic, rgb, *p)) state.SkipWithError("binning failed");
+        if (p == nullptr || !BinMosaicToRgb(mosaic, rgb, *p))
+            state.SkipWithError("binning failed");
         benchmark::DoNotOptimize(rgb.data());
     }
     SetSamplesProcessed(state, mosaic.size());
@@ -190,12 +219,15 @@ BENCHMARK_CAPTURE(Binning, model2, 2)->Name("BinMosaicToRgb/model2")->Unit(bench
 BENCHMARK_CAPTURE(Binning, model1, 1)->Name("BinMosaicToRgb/model1")->Unit(benchmark::kMicrosecond);
 
 // The preview (156 x 104) and the thumbnail canvas (160 x 120), from a smooth RGB picture.
-void BaselineEncode(benchmark::State& state, uint32_t width, uint32_t height) {
+void BaselineEncode(benchmark::State &state, uint32_t width, uint32_t height)
+{
     std::vector<uint8_t> pixels(std::size_t{width} * height * 3);
-    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>((i / 3) % width + i % 3 * 40);
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<uint8_t>((i / 3) % width + i % 3 * 40);
     for (auto _ : state) {
         JpegBitstream out;
-        if (!EncodeBaselineJpeg(pixels.data(), static_cast<int32_t>(width), static_cast<int32_t>(height), 8, 3, out))
+        if (!EncodeBaselineJpeg(pixels.data(), static_cast<int32_t>(width), static_cast<int32_t>(height), 8,
+                                3, out))
             state.SkipWithError("EncodeBaselineJpeg failed");
         FreeJpegBitstream(out.data);
     }
@@ -207,11 +239,12 @@ BENCHMARK_CAPTURE(BaselineEncode, thumbnail, kThumbnailWidth, kThumbnailHeight)
     ->Name("EncodeBaselineJpeg/thumbnail_160x120")
     ->Unit(benchmark::kMicrosecond);
 
-void WholeConversion(benchmark::State& state, int model) {
-    const Inputs& in = GetInputs();
-    const std::vector<uint8_t>& file = model == 1 ? in.file1 : in.file2;
+void WholeConversion(benchmark::State &state, int model)
+{
+    const Inputs &in = GetInputs();
+    const std::vector<uint8_t> &file = model == 1 ? in.file1 : in.file2;
     for (auto _ : state) {
-        uint8_t* out = nullptr;
+        uint8_t *out = nullptr;
         uint32_t size = 0;
         if (QRFConvert(file.data(), static_cast<uint32_t>(file.size()), &out, &size) != KLV_OK)
             state.SkipWithError("QRFConvert failed");

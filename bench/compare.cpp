@@ -38,7 +38,8 @@ struct Options {
     std::string qrfconvert; // path of the qrfconvert program
 };
 
-bool ParseOptions(int argc, char** argv, Options& options) {
+bool ParseOptions(int argc, char **argv, Options &options)
+{
 #ifdef KLV_QRFCONVERT_PATH
     options.qrfconvert = KLV_QRFCONVERT_PATH;
 #endif
@@ -64,9 +65,11 @@ bool ParseOptions(int argc, char** argv, Options& options) {
 
 int failures = 0;
 
-void Check(bool ok, const std::string& what) {
+void Check(bool ok, const std::string &what)
+{
     std::printf("  %-66s %s\n", what.c_str(), ok ? "ok" : "FAILED");
-    if (!ok) ++failures;
+    if (!ok)
+        ++failures;
 }
 
 // One stream, its frame, and the same bytes wrapped in a DNG for LibRaw. The buffers are mutable because
@@ -78,7 +81,8 @@ struct Stream {
     LosslessFrame frame;
 };
 
-Stream MakeStream(std::string name, std::span<const uint8_t> bytes, uint32_t mosaicWidth) {
+Stream MakeStream(std::string name, std::span<const uint8_t> bytes, uint32_t mosaicWidth)
+{
     Stream s{std::move(name), std::vector<uint8_t>(bytes.begin(), bytes.end()), {}, {}};
     if (KlvReadFrame(s.bytes, s.frame)) {
         s.dng = MakeMinimalDng(s.bytes, {mosaicWidth, static_cast<uint32_t>(s.frame.lines),
@@ -87,7 +91,8 @@ Stream MakeStream(std::string name, std::span<const uint8_t> bytes, uint32_t mos
     return s;
 }
 
-bool SameSamples(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b) {
+bool SameSamples(const std::vector<uint16_t> &a, const std::vector<uint16_t> &b)
+{
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(uint16_t)) == 0;
 }
 
@@ -101,7 +106,8 @@ struct Inputs {
     std::vector<Stream> theirs;          // dcmtk 2c, dcmtk 1c
 };
 
-bool MakeInputs(Inputs& in) {
+bool MakeInputs(Inputs &in)
+{
     in.model1 = MakeSampleFile(1);
     in.model2 = MakeSampleFile(2);
     const std::span<const uint8_t> strip = FindRawStrip(in.model2);
@@ -125,36 +131,41 @@ bool MakeInputs(Inputs& in) {
     bool made = KlvEncode(in.mosaic, in.frame2c, klv2, t) && KlvEncode(in.mosaic, in.frame1c, klv1, t);
     made = DcmtkEncode(in.mosaic, in.frame2c.samplesPerLine, in.frame2c.lines, 2, dcmtk2, t) &&
            DcmtkEncode(in.mosaic, in.frame1c.samplesPerLine, in.frame1c.lines, 1, dcmtk1, t) && made;
-    in.ours = {MakeStream("the model-2 raw strip", strip, width), MakeStream("klv stream 2 x 1524 x 2016", klv2, width),
+    in.ours = {MakeStream("the model-2 raw strip", strip, width),
+               MakeStream("klv stream 2 x 1524 x 2016", klv2, width),
                MakeStream("klv stream 1 x 3048 x 2016", klv1, width)};
     in.theirs = {MakeStream("dcmtk stream 2 x 1524 x 2016", dcmtk2, width),
                  MakeStream("dcmtk stream 1 x 3048 x 2016", dcmtk1, width)};
-    for (const auto* list : {&in.ours, &in.theirs})
-        for (const Stream& s : *list)
-            std::printf("  %-30s X %5d Y %5d P %2d Nf %d %9zu bytes\n", s.name.c_str(), s.frame.samplesPerLine,
-                        s.frame.lines, s.frame.precision, s.frame.components, s.bytes.size());
+    for (const auto *list : {&in.ours, &in.theirs})
+        for (const Stream &s : *list)
+            std::printf("  %-30s X %5d Y %5d P %2d Nf %d %9zu bytes\n", s.name.c_str(),
+                        s.frame.samplesPerLine, s.frame.lines, s.frame.precision, s.frame.components,
+                        s.bytes.size());
     Check(made, "streams encoded by klv and dcmtk");
     return made;
 }
 
 // One whole conversion, handing the buffer back included.
-std::optional<Elapsed> ConvertOnce(const std::vector<uint8_t>& file) {
-    uint8_t* out = nullptr;
+std::optional<Elapsed> ConvertOnce(const std::vector<uint8_t> &file)
+{
+    uint8_t *out = nullptr;
     uint32_t size = 0;
     const Stopwatch watch;
     const int32_t code = QRFConvert(file.data(), static_cast<uint32_t>(file.size()), &out, &size);
     FreeBuffer(out);
     const Elapsed elapsed = watch.Read();
-    if (code != KLV_OK) return std::nullopt;
+    if (code != KLV_OK)
+        return std::nullopt;
     return elapsed;
 }
 
 // Every decoder reproduces the mosaic from every stream it will be timed on, and QRFConvert converts both
 // sample files.
-void CheckEverything(Inputs& in, LibRawPeer& libraw) {
+void CheckEverything(Inputs &in, LibRawPeer &libraw)
+{
     std::vector<uint16_t> out(in.mosaic.size());
     Elapsed t;
-    for (Stream& s : in.ours) {
+    for (Stream &s : in.ours) {
         std::fill(out.begin(), out.end(), 0xFFFF);
         Check(DcmtkDecode(s.bytes, out, t) && SameSamples(out, in.mosaic), "dcmtk decodes " + s.name);
         std::vector<uint16_t> unpacked;
@@ -163,7 +174,7 @@ void CheckEverything(Inputs& in, LibRawPeer& libraw) {
         std::fill(out.begin(), out.end(), 0xFFFF);
         Check(KlvDecode(s.bytes, out, t) && SameSamples(out, in.mosaic), "klv decodes " + s.name);
     }
-    for (const Stream& s : in.theirs) {
+    for (const Stream &s : in.theirs) {
         std::fill(out.begin(), out.end(), 0xFFFF);
         Check(KlvDecode(s.bytes, out, t) && SameSamples(out, in.mosaic), "klv decodes " + s.name);
     }
@@ -171,42 +182,49 @@ void CheckEverything(Inputs& in, LibRawPeer& libraw) {
     Check(ConvertOnce(in.model1).has_value(), "QRFConvert converts the model-1 sample file");
 }
 
-template <class Call>
-Trial Timed(Call call) {
+template <class Call> Trial Timed(Call call)
+{
     return [call]() -> std::optional<Elapsed> {
         Elapsed t;
-        if (!call(t)) return std::nullopt;
+        if (!call(t))
+            return std::nullopt;
         return t;
     };
 }
 
-void TimeInProcess(Inputs& in, LibRawPeer& libraw, const Options& options, Verdicts& verdicts) {
+void TimeInProcess(Inputs &in, LibRawPeer &libraw, const Options &options, Verdicts &verdicts)
+{
     static std::vector<uint16_t> out;
     static std::vector<uint8_t> scratch;
     out.resize(in.mosaic.size());
     Contest contest;
-    const std::vector<uint16_t>& mosaic = in.mosaic;
-    Stream& raw = in.ours[0];
-    for (auto [layout, stream, frame] : {std::tuple{"2c", &in.ours[1], in.frame2c}, {"1c", &in.ours[2], in.frame1c}}) {
+    const std::vector<uint16_t> &mosaic = in.mosaic;
+    Stream &raw = in.ours[0];
+    for (auto [layout, stream, frame] :
+         {std::tuple{"2c", &in.ours[1], in.frame2c}, {"1c", &in.ours[2], in.frame1c}}) {
         const std::string l = layout;
-        Stream& s = *stream;
-        contest.Add("decode " + l + ": klv", Timed([&s](Elapsed& t) { return KlvDecode(s.bytes, out, t); }));
-        contest.Add("decode " + l + ": dcmtk", Timed([&s](Elapsed& t) { return DcmtkDecode(s.bytes, out, t); }));
+        Stream &s = *stream;
+        contest.Add("decode " + l + ": klv", Timed([&s](Elapsed &t) { return KlvDecode(s.bytes, out, t); }));
+        contest.Add("decode " + l + ": dcmtk",
+                    Timed([&s](Elapsed &t) { return DcmtkDecode(s.bytes, out, t); }));
         contest.Add("decode " + l + ": LibRaw open+unpack",
-                    Timed([&s, &libraw](Elapsed& t) { return libraw.Unpack(s.dng, t); }));
+                    Timed([&s, &libraw](Elapsed &t) { return libraw.Unpack(s.dng, t); }));
         contest.Add("encode " + l + ": klv",
-                    Timed([&mosaic, f = frame](Elapsed& t) { return KlvEncode(mosaic, f, scratch, t); }));
-        contest.Add("encode " + l + ": dcmtk", Timed([&mosaic, f = frame](Elapsed& t) {
+                    Timed([&mosaic, f = frame](Elapsed &t) { return KlvEncode(mosaic, f, scratch, t); }));
+        contest.Add("encode " + l + ": dcmtk", Timed([&mosaic, f = frame](Elapsed &t) {
                         return DcmtkEncode(mosaic, f.samplesPerLine, f.lines, f.components, scratch, t);
                     }));
     }
-    contest.Add("model-2 raw strip: dcmtk decode", Timed([&raw](Elapsed& t) { return DcmtkDecode(raw.bytes, out, t); }));
-    contest.Add("model-2 raw strip: klv decode", Timed([&raw](Elapsed& t) { return KlvDecode(raw.bytes, out, t); }));
+    contest.Add("model-2 raw strip: dcmtk decode",
+                Timed([&raw](Elapsed &t) { return DcmtkDecode(raw.bytes, out, t); }));
+    contest.Add("model-2 raw strip: klv decode",
+                Timed([&raw](Elapsed &t) { return KlvDecode(raw.bytes, out, t); }));
     contest.Add("QRFConvert model 2 (whole file)", [&in] { return ConvertOnce(in.model2); });
     contest.Add("QRFConvert model 1 (whole file)", [&in] { return ConvertOnce(in.model1); });
 
-    std::printf("\ntiming: %d interleaved rounds (2c = 2 components x 1524 x 2016, 1c = 1 x 3048 x 2016, P 12)\n",
-                options.rounds);
+    std::printf(
+        "\ntiming: %d interleaved rounds (2c = 2 components x 1524 x 2016, 1c = 1 x 3048 x 2016, P 12)\n",
+        options.rounds);
     contest.Run(options.rounds);
     contest.PrintTimes();
 
@@ -215,40 +233,46 @@ void TimeInProcess(Inputs& in, LibRawPeer& libraw, const Options& options, Verdi
         const Elapsed dec = contest.Ratio("decode " + l + ": dcmtk", "decode " + l + ": klv");
         const Elapsed raw = contest.Ratio("decode " + l + ": LibRaw open+unpack", "decode " + l + ": klv");
         const Elapsed enc = contest.Ratio("encode " + l + ": dcmtk", "encode " + l + ": klv");
-        std::printf("  %s: decode vs dcmtk %.2fx (%.2fx), vs LibRaw %.2fx (%.2fx); encode vs dcmtk %.2fx (%.2fx)\n",
-                    l.c_str(), dec.wall, dec.cpu, raw.wall, raw.cpu, enc.wall, enc.cpu);
+        std::printf(
+            "  %s: decode vs dcmtk %.2fx (%.2fx), vs LibRaw %.2fx (%.2fx); encode vs dcmtk %.2fx (%.2fx)\n",
+            l.c_str(), dec.wall, dec.cpu, raw.wall, raw.cpu, enc.wall, enc.cpu);
         verdicts.Add("lossless decode " + l + ": speed vs dcmtk", dec.wall, dec.cpu, 2.5, true, "x");
         verdicts.Add("lossless encode " + l + ": speed vs dcmtk", enc.wall, enc.cpu, 4.0, true, "x");
     }
     const Elapsed whole = contest.Ratio("QRFConvert model 2 (whole file)", "model-2 raw strip: dcmtk decode");
-    std::printf("  QRFConvert model 2 takes %.2fx (%.2fx) the time dcmtk needs to decode its raw strip\n", whole.wall,
-                whole.cpu);
+    std::printf("  QRFConvert model 2 takes %.2fx (%.2fx) the time dcmtk needs to decode its raw strip\n",
+                whole.wall, whole.cpu);
     verdicts.Add("QRFConvert model 2 / dcmtk decode of its strip", whole.wall, whole.cpu, 1.5, false, "x");
     verdicts.Add("  the same, stretch target", whole.wall, whole.cpu, 1.0, false, "x");
 }
 
-bool WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
+bool WriteFile(const fs::path &path, const std::vector<uint8_t> &bytes)
+{
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out);
 }
 
 // Peak memory of one model-2 conversion and the speed-up of two workers over one, by running qrfconvert.
-void MeasureProcesses(const Options& options, const fs::path& work, Verdicts& verdicts) {
+void MeasureProcesses(const Options &options, const fs::path &work, Verdicts &verdicts)
+{
     std::printf("\nqrfconvert (%s), %d rounds:\n", options.qrfconvert.c_str(), options.processRounds);
     if (options.qrfconvert.empty() || !fs::exists(options.qrfconvert)) {
         std::printf("  skipped: qrfconvert not built\n");
         return;
     }
     const fs::path one = work / "one", eight = work / "eight", out1 = work / "out-j1", out2 = work / "out-j2";
-    for (const fs::path& p : {one, eight, out1, out2}) fs::create_directories(p);
+    for (const fs::path &p : {one, eight, out1, out2})
+        fs::create_directories(p);
     bool written = WriteFile(one / "model2.tif", MakeSampleFile(2, 0));
     for (unsigned i = 0; i < 8; ++i)
-        written = WriteFile(eight / ("model2-" + std::to_string(i) + ".tif"), MakeSampleFile(2, i)) && written;
+        written =
+            WriteFile(eight / ("model2-" + std::to_string(i) + ".tif"), MakeSampleFile(2, i)) && written;
     Check(written, "sample files written to " + work.string());
 
-    auto run = [&](int jobs, const fs::path& src, const fs::path& dst) {
-        return RunChild({options.qrfconvert, "-q", "-f", "-j", std::to_string(jobs), "-o", dst.string(), src.string()});
+    auto run = [&](int jobs, const fs::path &src, const fs::path &dst) {
+        return RunChild(
+            {options.qrfconvert, "-q", "-f", "-j", std::to_string(jobs), "-o", dst.string(), src.string()});
     };
 
     long peak = 0;
@@ -263,9 +287,11 @@ void MeasureProcesses(const Options& options, const fs::path& work, Verdicts& ve
     if (peak == 0) {
         std::printf("  peak resident memory: not measured (needs /usr/bin/time, Debian package time)\n");
     } else {
-        std::printf("  peak resident memory of qrfconvert -j 1, one model-2 file: %.1f MB (10^6 bytes; max of %d)\n",
-                    peakMb, options.processRounds);
-        if (memoryOk) verdicts.Add("peak memory of one model-2 conversion, MB", peakMb, std::nullopt, 80.0, false, "");
+        std::printf(
+            "  peak resident memory of qrfconvert -j 1, one model-2 file: %.1f MB (10^6 bytes; max of %d)\n",
+            peakMb, options.processRounds);
+        if (memoryOk)
+            verdicts.Add("peak memory of one model-2 conversion, MB", peakMb, std::nullopt, 80.0, false, "");
     }
 
     TimeSeries j1, j2;
@@ -281,7 +307,8 @@ void MeasureProcesses(const Options& options, const fs::path& work, Verdicts& ve
     }
     Check(scalingOk, "qrfconvert -j 1 and -j 2 convert eight model-2 files");
     std::printf("  eight model-2 files: -j 1 median %.0f ms (%.0f..%.0f), -j 2 median %.0f ms (%.0f..%.0f)\n",
-                j1.Median() * 1e3, j1.Min() * 1e3, j1.Max() * 1e3, j2.Median() * 1e3, j2.Min() * 1e3, j2.Max() * 1e3);
+                j1.Median() * 1e3, j1.Min() * 1e3, j1.Max() * 1e3, j2.Median() * 1e3, j2.Min() * 1e3,
+                j2.Max() * 1e3);
     if (scalingOk && j2.Median() > 0)
         verdicts.Add("qrfconvert -j 2 speed-up over -j 1, eight model-2 files", j1.Median() / j2.Median(),
                      std::nullopt, 1.8, true, "x");
@@ -289,12 +316,14 @@ void MeasureProcesses(const Options& options, const fs::path& work, Verdicts& ve
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char **argv)
+{
     Options options;
-    if (!ParseOptions(argc, argv, options)) return 2;
+    if (!ParseOptions(argc, argv, options))
+        return 2;
 
-    std::printf("klv_compare: our lossless codec and converter against dcmtk %s and LibRaw %s\n", DcmtkVersion(),
-                LibRawVersion());
+    std::printf("klv_compare: our lossless codec and converter against dcmtk %s and LibRaw %s\n",
+                DcmtkVersion(), LibRawVersion());
     std::printf("machine: %s\n", DescribeMachine().c_str());
     const double loadBefore = LoadAverage();
     std::printf("load average (1 min) at start: %.2f%s\n", loadBefore,

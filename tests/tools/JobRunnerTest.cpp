@@ -62,7 +62,7 @@ std::vector<Task> MixedTasks(const testfiles::TestFolder& dir, size_t n)
 
 } // namespace
 
-TEST(RunTasks, EveryTaskRunsOnceWithItsResultAtItsOwnIndex)
+TEST(ConcurrentRunner, EveryTaskRunsOnceWithItsResultAtItsOwnIndex)
 {
     testfiles::TestFolder dir;
     const auto tasks = MixedTasks(dir, 40);
@@ -81,7 +81,7 @@ TEST(RunTasks, EveryTaskRunsOnceWithItsResultAtItsOwnIndex)
     EXPECT_LE(observer.maxInFlight, 3u);
 }
 
-TEST(RunTasks, NoTaskStartsAfterStopAndThoseUnderWayFinish)
+TEST(ConcurrentRunner, NoTaskStartsAfterStopAndThoseUnderWayFinish)
 {
     testfiles::TestFolder dir;
     const auto tasks = MixedTasks(dir, 20);

@@ -129,7 +129,7 @@ TEST_F(Qrfconvert, GoodFilesOfBothModelsAreConvertedBesideTheFailures)
     EXPECT_EQ(ReadBytes(Src("notes.tif")), notesBefore); // inputs are never changed
 }
 
-TEST_F(Qrfconvert, OneOrTwoJobsWriteByteIdenticalFiles)
+TEST_F(Qrfconvert, ConcurrentJobsWriteTheSameBytesAsOneJob)
 {
     SKIP_WITHOUT_GOOD_SAMPLES();
     AddGoodInputs(2);
@@ -167,6 +167,17 @@ TEST_F(Qrfconvert, ForceReplacesAnExistingOutputWithTheConversion)
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_EQ(ReadBytes(Out("m1_1.QRF")), ReadBytes(dir / "fresh" / "m1_1.QRF"));
     EXPECT_EQ(NamesIn(Out()), NamesIn(dir / "fresh")); // no temporary file left beside it
+}
+
+TEST_F(Qrfconvert, KeepMtimeGivesEachOutputItsInputsTime)
+{
+    SKIP_WITHOUT_GOOD_SAMPLES();
+    AddGoodInputs();
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24 * 365 * 3);
+    fs::last_write_time(Src("m2_1.tif"), old);
+    ASSERT_EQ(Run({"--keep-mtime", "-o", Out().string(), Src().string()}).exitCode, 0);
+    EXPECT_EQ(fs::last_write_time(Out("m2_1.QRF")), old);
+    EXPECT_EQ(fs::last_write_time(Out("m1_1.QRF")), fs::last_write_time(Src("m1_1.tif")));
 }
 
 TEST_F(Qrfconvert, DryRunListsWhereEachFileWouldGoAndWritesNothing)

@@ -49,7 +49,7 @@ TEST(ProgressBar, ShowsCountsAndRemainingTimeFromTheRateSoFar)
 {
     // 1 of 4 done in 10 s: 3 left at 10 s each.
     const std::string line = Progress::BarLine(1, 4, 1, 0, 0, "IMG_0002.tif", 10s, 200);
-    EXPECT_EQ(line, "[####............] 1/4  1 converted, 0 skipped, 0 failed  0:10, 0:30 left  IMG_0002.tif");
+    EXPECT_EQ(line, "[###.........] 1/4  1 converted, 0 skipped, 0 failed  0:10, 0:30 left  IMG_0002.tif");
 }
 
 TEST(FormatDuration, MinutesAndHours)

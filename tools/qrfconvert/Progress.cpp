@@ -46,7 +46,7 @@ std::string Progress::BarLine(size_t done, size_t total, size_t converted, size_
                               const std::string& current, std::chrono::steady_clock::duration elapsed,
                               int width)
 {
-    constexpr size_t kBarCells = 16;
+    constexpr size_t kBarCells = 12;
     const size_t filled = total ? done * kBarCells / total : kBarCells;
     std::string line = "[" + std::string(filled, '#') + std::string(kBarCells - filled, '.') + "] ";
     line += std::to_string(done) + "/" + std::to_string(total);

@@ -16,7 +16,8 @@ void DecodeLines(JpgHandle handle)
     int32_t channels = 0, bits = 0, width = 0, height = 0;
     uint32_t process = 0;
     jpgReadGetProcess(handle, &process);
-    if (jpgReadGetNumberOfChannels(handle, &channels) != JPG_OK || jpgReadGetBitsPerSample(handle, &bits) != JPG_OK ||
+    if (jpgReadGetNumberOfChannels(handle, &channels) != JPG_OK ||
+        jpgReadGetBitsPerSample(handle, &bits) != JPG_OK ||
         jpgReadGetImageSize(handle, &width, &height) != JPG_OK)
         return;
     if (channels < 1 || channels > 4 || bits < 1 || bits > 16 || width < 1 || height < 1 ||
@@ -43,7 +44,7 @@ void DecodeLines(JpgHandle handle)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 1 || size > INT32_MAX)
         return 0;

@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <cstdlib>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size > UINT32_MAX)
         return 0;
-    uint8_t* out = nullptr;
+    uint8_t *out = nullptr;
     uint32_t outSize = 0;
     int32_t code = QRFConvert(data, static_cast<uint32_t>(size), &out, &outSize);
     if (code != 0 && out != nullptr)

@@ -8,7 +8,7 @@
 
 namespace {
 
-void TouchEntry(IfdEntry* entry)
+void TouchEntry(IfdEntry *entry)
 {
     if (entry == nullptr)
         return;
@@ -22,7 +22,7 @@ void TouchEntry(IfdEntry* entry)
     }
 }
 
-void TouchIfd(Ifd* ifd)
+void TouchIfd(Ifd *ifd)
 {
     if (ifd == nullptr)
         return;
@@ -32,16 +32,16 @@ void TouchIfd(Ifd* ifd)
 }
 
 // Tags the converter asks for: image geometry and strips, SubIFDs, the private IFD, metadata.
-constexpr uint16_t kTags[] = {256, 257, 258, 259, 270, 271, 272, 273, 279, 290, 291, 305, 306, 330,
-                              33424, 33434, 33437, 34665, 36867, 37386, 1005, 1009, 2124, 2408};
+constexpr uint16_t kTags[] = {256, 257, 258,   259,   270,   271,   272,   273,   279,  290,  291,  305,
+                              306, 330, 33424, 33434, 33437, 34665, 36867, 37386, 1005, 1009, 2124, 2408};
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size > UINT32_MAX)
         return 0;
-    auto* stream = new MemoryStream(0);
+    auto *stream = new MemoryStream(0);
     stream->Open();
     uint32_t written = 0;
     stream->Write(static_cast<uint32_t>(size), data, &written);

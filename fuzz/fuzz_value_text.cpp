@@ -10,13 +10,13 @@
 #include <string>
 #include <string_view>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 2)
         return 0;
     const uint16_t type = static_cast<uint16_t>(data[0] % 14); // 0..13: the twelve types and two invalid
     const uint32_t count = data[1];
-    const std::string text(reinterpret_cast<const char*>(data + 2), size - 2);
+    const std::string text(reinterpret_cast<const char *>(data + 2), size - 2);
 
     for (uint16_t byteOrder : {uint16_t{0x4949}, uint16_t{0x4D4D}}) {
         TiffHeader header(byteOrder, 42, 8);

@@ -6,15 +6,15 @@ JpgStatus jpgWriteHuffmanTables(JpgContext *context, const JpgTableSpec *tables,
     uint8_t content[4 * (17 + 256)];
     uint32_t length = 0;
     for (int i = 0; i < count; ++i) {
-        const JpgTableSpec &spec = tables[i];
-        JpgHuffSlot *slot = &context->huff[spec.tcth >> 4][spec.tcth & 3];
-        JpgStatus status = jpgBuildCodeList(slot, spec.counts, spec.symbols);
+        const JpgTableSpec &table = tables[i];
+        JpgHuffSlot *slot = &context->huff[table.tcth >> 4][table.tcth & 3];
+        JpgStatus status = jpgBuildCodeList(slot, table.counts, table.symbols);
         if (status == JPG_OK)
             status = jpgBuildEncoder(slot);
         if (status != JPG_OK)
             return status;
         JpgDhtData *dht = &context->dhtBuild[i];
-        const uint32_t bytes = jpgFillDht(dht, spec.tcth, spec.counts, spec.symbols);
+        const uint32_t bytes = jpgFillDht(dht, table.tcth, table.counts, table.symbols);
         content[length] = dht->tcth;
         for (int l = 0; l < 16; ++l)
             content[length + 1 + l] = dht->counts[l];

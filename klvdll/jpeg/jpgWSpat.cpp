@@ -64,25 +64,88 @@ struct LineCoder {
     int32_t firstPrediction; // 2^(P-1)
 };
 
-inline void emitDifference(const LineCoder &coder, uint32_t component, int32_t difference)
+#if defined(_MSC_VER)
+#define JPG_WRITER_INLINE __forceinline
+#define JPG_WRITER_NOINLINE __declspec(noinline)
+#else
+#define JPG_WRITER_INLINE inline __attribute__((always_inline))
+#define JPG_WRITER_NOINLINE __attribute__((noinline))
+#endif
+
+// The stream's bit state, copied into a local for the length of a line. Its address never escapes, so the
+// accumulator, the free-bit count and the staging position stay in registers across the byte stores into
+// the staging buffer (which may alias anything); they go back into the stream at the end of the line.
+struct LineBits {
+    JpgStream *stream;
+    uint32_t accumulator;
+    uint32_t freeBits;
+    size_t staged;
+};
+
+JPG_WRITER_INLINE LineBits loadBits(JpgStream *stream)
+{
+    return {stream, stream->accumulator, stream->freeBits, stream->staged};
+}
+
+JPG_WRITER_INLINE void storeBits(const LineBits &bits)
+{
+    bits.stream->accumulator = bits.accumulator;
+    bits.stream->freeBits = bits.freeBits;
+    bits.stream->staged = bits.staged;
+}
+
+// A word with a 0xFF byte, or a staging buffer near its end: the stream's own emitter; returns the new
+// staging position.
+JPG_WRITER_NOINLINE size_t emitWordSlow(JpgStream *stream, size_t staged, uint32_t word)
+{
+    stream->staged = staged;
+    jpgEmitWord(stream, word);
+    return stream->staged;
+}
+
+// jpgAppendBits on the local state; the same bytes in the same order.
+JPG_WRITER_INLINE void appendBits(LineBits &bits, uint32_t pattern, uint32_t length)
+{
+    if (length < bits.freeBits) {
+        bits.accumulator = (bits.accumulator << length) | pattern;
+        bits.freeBits -= length;
+        return;
+    }
+    const uint32_t spill = length - bits.freeBits;
+    // Here freeBits <= length <= 31, so the shift is defined.
+    const uint32_t word = (bits.accumulator << bits.freeBits) | (pattern >> spill);
+    const uint32_t inverted = ~word;
+    const bool hasFF = ((inverted - 0x01010101u) & ~inverted & 0x80808080u) != 0;
+    if (!hasFF && bits.staged < kJpgStagingSize - 8) { // as jpgEmitWord's common case
+        jpgPutBigEndian(bits.stream->staging + bits.staged, word, 4);
+        bits.staged += 4;
+    } else {
+        bits.staged = emitWordSlow(bits.stream, bits.staged, word);
+    }
+    bits.accumulator = spill == 0 ? 0 : pattern & ((1u << spill) - 1u);
+    bits.freeBits = 32 - spill;
+}
+
+// Code and additional bits of a difference beyond the code tables (only two-byte samples, |d| >= 2048).
+JPG_WRITER_NOINLINE JpgLosslessCode largeDifferenceCode(const LineCoder &coder, int32_t d)
+{
+    const JpgCategory category = jpgCategory(d);
+    const uint32_t size = category.size;
+    if (size == 16) // the difference 32768 has no additional bits (H.1.2.2)
+        return {coder.encoder->length[16], coder.encoder->code[16]};
+    return {coder.encoder->length[size] + size, coder.encoder->code[size] << size | category.bits};
+}
+
+JPG_WRITER_INLINE void emitDifference(const LineCoder &coder, LineBits &bits, uint32_t component,
+                                      int32_t difference)
 {
     // Reduce modulo 2^16 into -32767..+32768 (T.81 H.1.2.1).
     const int32_t d = ((difference + 32767) & 0xFFFF) - 32767;
     const uint32_t index = static_cast<uint32_t>(d + kJpgLosslessRange);
-    if (index < static_cast<uint32_t>(kJpgLosslessEntries)) {
-        const JpgLosslessCode code = coder.codes[component][index];
-        jpgAppendBits(coder.stream, code.pattern, code.length);
-        return;
-    }
-    // Only two-byte samples get here (|d| >= 2048).
-    const JpgCategory category = jpgCategory(d);
-    const uint32_t size = category.size;
-    if (size == 16) { // the difference 32768 has no additional bits (H.1.2.2)
-        jpgAppendBits(coder.stream, coder.encoder->code[16], coder.encoder->length[16]);
-        return;
-    }
-    jpgAppendBits(coder.stream, coder.encoder->code[size] << size | category.bits,
-                  coder.encoder->length[size] + size);
+    const JpgLosslessCode code = index < static_cast<uint32_t>(kJpgLosslessEntries)
+                                     ? coder.codes[component][index]
+                                     : largeDifferenceCode(coder, d);
+    appendBits(bits, code.pattern, code.length);
 }
 
 template <typename T> inline int32_t sampleAt(const uint8_t *line, uint32_t index)
@@ -115,11 +178,13 @@ template <int Predictor> inline int32_t predict(int32_t ra, int32_t rb, int32_t 
 template <typename T> void codeFirstLine(const LineCoder &coder, const uint8_t *line)
 {
     const uint32_t nf = coder.components;
+    LineBits bits = loadBits(coder.stream);
     for (uint32_t c = 0; c < nf; ++c)
-        emitDifference(coder, c, sampleAt<T>(line, c) - coder.firstPrediction);
+        emitDifference(coder, bits, c, sampleAt<T>(line, c) - coder.firstPrediction);
     const uint32_t count = coder.width * nf;
     for (uint32_t i = nf; i < count; ++i)
-        emitDifference(coder, i % nf, sampleAt<T>(line, i) - sampleAt<T>(line, i - nf));
+        emitDifference(coder, bits, i % nf, sampleAt<T>(line, i) - sampleAt<T>(line, i - nf));
+    storeBits(bits);
 }
 
 // Following line: Rb for the first pixel, then the predictor.
@@ -127,17 +192,19 @@ template <typename T, int Predictor>
 void codeLine(const LineCoder &coder, const uint8_t *line, const uint8_t *above)
 {
     const uint32_t nf = coder.components;
+    LineBits bits = loadBits(coder.stream);
     for (uint32_t c = 0; c < nf; ++c)
-        emitDifference(coder, c, sampleAt<T>(line, c) - sampleAt<T>(above, c));
+        emitDifference(coder, bits, c, sampleAt<T>(line, c) - sampleAt<T>(above, c));
     const uint32_t count = coder.width * nf;
     uint32_t c = 0;
     for (uint32_t i = nf; i < count; ++i) {
         const int32_t ra = sampleAt<T>(line, i - nf);
         const int32_t rb = sampleAt<T>(above, i);
         const int32_t rc = sampleAt<T>(above, i - nf);
-        emitDifference(coder, c, sampleAt<T>(line, i) - predict<Predictor>(ra, rb, rc));
+        emitDifference(coder, bits, c, sampleAt<T>(line, i) - predict<Predictor>(ra, rb, rc));
         c = c + 1 == nf ? 0 : c + 1;
     }
+    storeBits(bits);
 }
 
 using FirstLineRoutine = void (*)(const LineCoder &, const uint8_t *);

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -43,42 +44,90 @@ JPG_INLINE T wrap(int32_t value)
     return static_cast<T>(static_cast<uint32_t>(value));
 }
 
+// One sample of a line after its first pixel; ra holds Ra of each component and becomes this sample.
+// Paired: fills only before the first of two samples (see jpgDecodeNextDifference) and skips the checks
+// for the end of the staged bytes; First: the first of the two.
+template <typename T, uint32_t Nf, int Predictor, bool Paired, uint32_t C, bool First = C % 2 == 0>
+JPG_INLINE bool decodeSample(JpgBitSource& source, const JpgHuffDecoder (&tables)[Nf], uint32_t i, T* out,
+                             const T* above, int32_t (&ra)[Nf])
+{
+    int32_t difference = 0;
+    if (!jpgDecodeNextDifference<!Paired, Paired && !First>(source, &tables[C], difference))
+        return false;
+    int32_t px = 0;
+    if constexpr (Predictor == 0)
+        px = ra[C];
+    else
+        px = predict<Predictor>(ra[C], above[i + C], above[i + C - Nf]);
+    const T value = wrap<T>(px + difference);
+    out[i + C] = value;
+    ra[C] = value;
+    return true;
+}
+
+// The samples of a pixel, spelled out for the component count so that each keeps its table in place.
+template <typename T, uint32_t Nf, int Predictor, bool Paired, uint32_t... C>
+JPG_INLINE bool decodePixel(JpgBitSource& source, const JpgHuffDecoder (&tables)[Nf], uint32_t i, T* out,
+                            const T* above, int32_t (&ra)[Nf], std::integer_sequence<uint32_t, C...>)
+{
+    return (decodeSample<T, Nf, Predictor, Paired, C>(source, tables, i, out, above, ra) && ...);
+}
+
+// The samples of a line after its first pixel, continuing from left (Ra of each component). Paired: two
+// samples per fill, components 0 and 1, 2 and 3 of a pixel, or two pixels of a single component.
+template <typename T, uint32_t Nf, int Predictor, bool Paired>
+bool decodeRest(JpgBitSource& shared, const JpgHuffDecoder (&tables)[Nf], uint32_t width, T* out, const T* above,
+                int32_t (&left)[Nf])
+{
+    JpgBitSource source = shared; // a local copy keeps the bit buffer in registers across the stores
+    int32_t ra[Nf];
+    for (uint32_t c = 0; c < Nf; ++c)
+        ra[c] = left[c];
+    bool ok = true;
+    uint32_t x = 1;
+    if constexpr (Paired && Nf == 1) {
+        for (; x + 1 < width && ok; x += 2) {
+            ok = decodeSample<T, 1, Predictor, true, 0, true>(source, tables, x, out, above, ra) &&
+                 decodeSample<T, 1, Predictor, true, 0, false>(source, tables, x + 1, out, above, ra);
+        }
+    }
+    for (; x < width && ok; ++x)
+        ok = decodePixel<T, Nf, Predictor, Paired>(source, tables, x * Nf, out, above, ra,
+                                                   std::make_integer_sequence<uint32_t, Nf>{});
+    shared = source;
+    return ok;
+}
+
 // One line. Predictor 0 stands for the first line of the image or of a restart interval: its first pixel
 // is predicted by 2^(P - Pt - 1), every further sample by Ra. On a following line the first pixel is
 // predicted by Rb and every further sample by the predictor.
 template <typename T, uint32_t Nf, int Predictor>
 JpgStatus decodeLine(JpgBitSource& shared, const LineJob& job, T* out, const T* above)
 {
-    JpgBitSource source = shared; // local copies keep the bit buffer and tables in registers across stores
+    JpgBitSource source = shared;
     JpgHuffDecoder tables[Nf];
     for (uint32_t c = 0; c < Nf; ++c)
         tables[c] = *job.table[c];
-    int32_t difference = 0;
+    jpgFillBits(source); // from here on every decoded code leaves a first-level index held
+    int32_t left[Nf];
     for (uint32_t c = 0; c < Nf; ++c) {
-        if (!jpgDecodeDifference(source, &tables[c], difference)) {
+        int32_t difference = 0;
+        if (!jpgDecodeNextDifference(source, &tables[c], difference)) {
             shared = source;
             return JPG_ERR_FAILED;
         }
         const int32_t px = Predictor == 0 ? job.initial : above[c];
         out[c] = wrap<T>(px + difference);
+        left[c] = out[c];
     }
-    const uint32_t end = job.width * Nf;
-    for (uint32_t i = Nf; i < end; i += Nf) {
-        for (uint32_t c = 0; c < Nf; ++c) {
-            if (!jpgDecodeDifference(source, &tables[c], difference)) {
-                shared = source;
-                return JPG_ERR_FAILED;
-            }
-            int32_t px = 0;
-            if constexpr (Predictor == 0)
-                px = out[i + c - Nf];
-            else
-                px = predict<Predictor>(out[i + c - Nf], above[i + c], above[i + c - Nf]);
-            out[i + c] = wrap<T>(px + difference);
-        }
-    }
+    // Nearly every line lies well before the end of the staged bytes; such a line need not look for the
+    // end, and fills half as often.
+    const auto staged = static_cast<uint64_t>(source.limit - source.next);
+    const bool paired = staged > kJpgFillReach * (static_cast<uint64_t>(job.width) * Nf + 1);
+    const bool ok = paired ? decodeRest<T, Nf, Predictor, true>(source, tables, job.width, out, above, left)
+                           : decodeRest<T, Nf, Predictor, false>(source, tables, job.width, out, above, left);
     shared = source;
-    return JPG_OK;
+    return ok ? JPG_OK : JPG_ERR_FAILED;
 }
 
 // A following line of a scan whose predictor is outside 1..7: the first pixel still follows Rb.

@@ -1,4 +1,4 @@
-// The reader's bit level: staging refills, the slow bit fill with stuffing and markers, restarts, and the
+// The reader's bit level: byte refills, the slow bit fill with stuffing and markers, restarts, and the
 // construction of the two-level decoding lookups of a DC-class Huffman table.
 #include "jpeg/jpgRVLC.h"
 
@@ -10,6 +10,16 @@ int jpgFetchByte(JpgBitSource& source)
     if (source.next < source.limit)
         return *source.next++;
     JpgStream* stream = source.stream;
+    constexpr uint32_t memorySource = kJpgStreamMemory | kJpgStreamReading;
+    if ((stream->mode & memorySource) == memorySource && stream->position < stream->size) {
+        // A stream held in memory is read in place: the rest of it becomes the staged bytes, which spares
+        // copying every byte through the staging buffer and lets the bit fill take eight bytes at a time
+        // up to the very end. The position moves as a read of all of them would move it.
+        source.next = stream->base + stream->position;
+        source.limit = stream->base + stream->size;
+        stream->position = stream->size;
+        return *source.next++;
+    }
     const size_t got = jpgStreamRead(stream, stream->staging, kJpgStagingSize);
     if (got == 0) {
         source.endState = source.endState == kJpgSourceOpen ? kJpgSourceFailed : kJpgSourceExhausted;
@@ -32,8 +42,12 @@ JPG_INLINE void appendByte(JpgBitSource& source, uint32_t byte)
 
 JpgBitSource jpgFillBitsSlow(JpgBitSource source)
 {
-    // At most 48 bits held, so a 0xFF with its follower (16 bits) still fits into the 64-bit buffer.
-    while (source.bits <= 48) {
+    // Bytes below the held bits were placed there as stored; bytes are appended here with stuffing
+    // removed, so they must go.
+    source.acc &= ~(~uint64_t{0} >> source.bits);
+    // At most 47 bits held, so a 0xFF with its follower (16 bits) still leaves a bit of the 64-bit buffer
+    // unused, as jpgFillBits needs.
+    while (source.bits < 48) {
         const int byte = jpgFetchByte(source);
         if (byte < 0) {
             // Past the end the data continues with 1-bits; the count lets the line decoder stop a
@@ -104,35 +118,49 @@ void freeDecoder(JpgHuffDecoder* decoder)
     jpgFree(decoder);
 }
 
-// Number of codes, from the start of the list, that the first level resolves: length + category within
-// maxBits, stopping at the first code beyond (T.81 codes grow in length, so later ones rarely fit).
-uint32_t countFirstLevelCodes(const JpgCode* codes, uint32_t maxBits, uint32_t& indexBits)
+// Additional bits that follow a code of the category: none for 0 and 16 (H.1.2.2). Categories above 16
+// get none either; a lossless scan rejects such a table before it decodes with it.
+uint32_t additionalBits(uint32_t category)
+{
+    return category < 16 ? category : 0;
+}
+
+// An entry of either level (layout in jpgRVLC.h).
+uint64_t makeEntry(uint32_t consumed, uint32_t mask, int32_t difference)
+{
+    return static_cast<uint64_t>(static_cast<uint32_t>(difference)) << 32 | mask << 8 | consumed;
+}
+
+// Number of codes, from the start of the list, that the first level takes: those of up to maxBits bits
+// (T.81 codes grow in length, so the rest follow them).
+uint32_t countFirstLevelCodes(const JpgCode* codes, uint32_t maxBits)
 {
     uint32_t taken = 0;
-    indexBits = 1; // one bit at least: with no code taken, L = 0 sends every index to the second level
-    for (; codes[taken].length != 0; ++taken) {
-        const uint32_t total = codes[taken].length + codes[taken].symbol;
-        if (total > maxBits)
-            break;
-        if (total > indexBits)
-            indexBits = total;
-    }
+    while (codes[taken].length != 0 && codes[taken].length <= maxBits)
+        ++taken;
     return taken;
 }
 
-void fillFirstLevel(uint32_t* first, const JpgCode* codes, uint32_t taken, uint32_t k)
+void fillFirstLevel(uint64_t* first, const JpgCode* codes, uint32_t taken, uint32_t k)
 {
-    std::memset(first, 0, sizeof(uint32_t) << k); // 0 consumes nothing: only below L is ever used
     for (uint32_t n = 0; n < taken; ++n) {
         const uint32_t length = codes[n].length;
         const uint32_t category = codes[n].symbol;
-        const uint32_t spare = k - length - category;
-        const uint32_t consumed = length + category;
-        for (uint32_t v = 0; v < (1u << category); ++v) {
-            const int32_t difference = category == 0 ? 0 : extend(v, category);
-            const uint32_t entry = static_cast<uint32_t>(static_cast<uint16_t>(difference)) << 16 |
-                                   category << 8 | consumed;
-            const uint32_t start = ((codes[n].code << category) | v) << spare;
+        const uint32_t extra = additionalBits(category);
+        const uint32_t consumed = length + extra;
+        const uint32_t codeStart = codes[n].code << (k - length);
+        if (consumed > k) {
+            // The additional bits lie beyond the index: the entry gives the code, the decoder reads them.
+            const uint64_t entry = makeEntry(consumed, (1u << extra) - 1, 0);
+            for (uint32_t i = 0; i < (1u << (k - length)); ++i)
+                first[codeStart + i] = entry;
+            continue;
+        }
+        const uint32_t spare = k - consumed;
+        for (uint32_t v = 0; v < (1u << extra); ++v) {
+            const int32_t difference = category == 16 ? 32768 : extra == 0 ? 0 : extend(v, extra);
+            const uint64_t entry = makeEntry(consumed, 0, difference);
+            const uint32_t start = codeStart | v << spare;
             for (uint32_t i = 0; i < (1u << spare); ++i)
                 first[start + i] = entry;
         }
@@ -146,8 +174,8 @@ JpgStatus jpgBuildHuffDecoder(JpgHuffSlot* slot, uint32_t maxFirstBits)
     const JpgCode* codes = slot->codes;
     if (codes == nullptr)
         return JPG_ERR_BAD_STREAM;
-    uint32_t k = 1;
-    const uint32_t taken = countFirstLevelCodes(codes, maxFirstBits, k);
+    constexpr uint32_t k = kJpgFirstLevelBits;
+    const uint32_t taken = countFirstLevelCodes(codes, maxFirstBits < k ? maxFirstBits : k);
 
     // Second level over the remaining codes: they all share their first c bits (1-bits), so those are
     // masked off and the D - c bits after them index the table.
@@ -163,34 +191,45 @@ JpgStatus jpgBuildHuffDecoder(JpgHuffSlot* slot, uint32_t maxFirstBits)
     }
     const uint32_t secondEntries = rest > 0 ? 1u << (longest - leadingOnes) : 1u;
 
-    const size_t firstBytes = sizeof(uint32_t) << k;
-    const size_t bytes = sizeof(JpgHuffDecoder) + firstBytes + secondEntries * sizeof(uint16_t);
+    const size_t firstBytes = sizeof(uint64_t) << k;
+    const size_t bytes = sizeof(JpgHuffDecoder) + firstBytes + secondEntries * sizeof(uint64_t);
     auto* block = static_cast<uint8_t*>(jpgAlloc(bytes));
     if (block == nullptr)
         return JPG_ERR_NO_MEMORY;
     auto* decoder = new (block) JpgHuffDecoder{};
-    auto* first = reinterpret_cast<uint32_t*>(block + sizeof(JpgHuffDecoder));
-    auto* second = reinterpret_cast<uint16_t*>(block + sizeof(JpgHuffDecoder) + firstBytes);
+    // The header is a multiple of 8 bytes and the codec heap aligns its blocks, so the entries are aligned.
+    static_assert(sizeof(JpgHuffDecoder) % alignof(uint64_t) == 0);
+    auto* first = reinterpret_cast<uint64_t*>(block + sizeof(JpgHuffDecoder));
+    auto* second = reinterpret_cast<uint64_t*>(block + sizeof(JpgHuffDecoder) + firstBytes);
 
+    std::memset(first, 0, firstBytes); // entries at or above L are never read
     fillFirstLevel(first, codes, taken, k);
     // L: where the taken codes end, in k-bit indexes. Canonical codes fill [0, end) without gaps, and every
     // taken code is at most k bits long, so the end falls on a k-bit boundary. When every code is taken,
     // indexes beyond the last code (an incomplete table) still reach the empty second level and fail.
     const uint32_t end = taken == 0 ? 0u : (codes[taken - 1].code + 1) << (16 - codes[taken - 1].length);
-    decoder->firstShift = 64 - k;
     decoder->firstLimit = end >> (16 - k);
 
-    std::memset(second, 0, secondEntries * sizeof(uint16_t));
+    std::memset(second, 0, secondEntries * sizeof(uint64_t)); 
     decoder->secondMask = rest > 0 ? 0xFFFFu >> leadingOnes : 0;
     decoder->secondShift = rest > 0 ? 16 - longest : 0;
     for (uint32_t n = taken; n < static_cast<uint32_t>(slot->count); ++n) {
         const uint32_t length = codes[n].length;
+        const uint32_t category = codes[n].symbol;
+        const uint32_t extra = additionalBits(category);
         const uint32_t aligned = codes[n].code << (16 - length);
         const uint32_t start = (aligned & decoder->secondMask) >> decoder->secondShift;
-        const uint16_t entry = static_cast<uint16_t>((codes[n].symbol & 0xFFu) << 8 | length);
+        const uint64_t entry = makeEntry(length + extra, (1u << extra) - 1, category == 16 ? 32768 : 0);
         for (uint32_t i = 0; i < (1u << (longest - length)); ++i)
             second[start + i] = entry;
     }
+
+    uint32_t reach = 0;
+    for (uint32_t n = 0; n < taken; ++n) {
+        const uint32_t consumed = codes[n].length + additionalBits(codes[n].symbol);
+        reach = consumed > reach ? consumed : reach;
+    }
+    decoder->firstNeed = reach + kJpgFirstLevelBits;
 
     uint32_t maxSymbol = 0;
     for (const JpgCode* c = codes; c->length != 0; ++c)

@@ -6,6 +6,7 @@
 
 #include "jpeg/jpgShare.h"
 
+#include <bit>
 #include <cstdint>
 
 #if defined(_MSC_VER)
@@ -22,8 +23,10 @@ inline constexpr uint32_t kJpgSourceExhausted = 2;
 // Bytes and bits of the reader. The line routines copy it into a local for the length of a line so that
 // the bit buffer stays in registers, and store it back afterwards.
 struct JpgBitSource {
-    uint64_t acc;         // bit buffer, next bit in the most significant position, unused bits zero
-    uint32_t bits;        // valid bits in acc; whole bytes are appended, so bits % 8 is the current byte's rest
+    uint64_t acc;         // bit buffer, next bit in the most significant position; the bits below the
+                          // held ones are zero or the staged bytes that follow, as stored (jpgFillBits)
+    uint32_t bits;        // held bits, at most 63; whole bytes are appended, so bits % 8 is the current
+                          // byte's rest
     uint32_t endState;    // kJpgSource...
     const uint8_t* next;  // next staged byte
     const uint8_t* limit; // end of the staged bytes
@@ -31,90 +34,175 @@ struct JpgBitSource {
     uint32_t paddedBytes; // bytes of 1-bits appended because the stream had none left
 };
 
-// Decoding lookups of a DC-class table (the class a lossless scan uses).
-// First level: k index bits; an entry resolves code, additional bits and EXTEND at once:
-// difference (signed 16 bits) << 16 | SSSS << 8 | bits consumed. Indexes at or above the limit L go to
-// the second level: ((next 16 bits) & M) >> S indexes entries of SSSS << 8 | code length, 0 = no code.
+// Decoding lookups of a DC-class table (the class a lossless scan uses). Both levels hold entries of one
+// form, so that a code and its additional bits take the same steps on either level; one load fetches it:
+//   bits 0..7   bits consumed: code length plus additional bits (none for categories 0 and 16), 1..31
+//   bits 8..23  mask of the additional bits still to be read and EXTENDed, 2^SSSS - 1; 0 when the entry
+//               has resolved them already or the category has none
+//   bits 32..63 the difference as far as the entry resolves it, two's complement (0 when bits are left)
+// First level: the next kJpgFirstLevelBits bits index it; it holds the codes of up to that many bits.
+// Where a code and its additional bits fit into the index, the entry holds the difference; otherwise it
+// holds the code's length and category, and the additional bits are read behind the code. Indexes at or
+// above the limit L belong to longer codes and go to the second level: ((next 16 bits) & M) >> S indexes
+// its entries, 0 = no code.
 struct JpgHuffDecoder {
-    uint32_t firstShift;  // 64 - k, so that acc >> firstShift is the first-level index
     uint32_t firstLimit;  // L
     uint32_t secondMask;  // M
     uint32_t secondShift; // S
     uint32_t maxSymbol;   // largest symbol value (category) of the table
-    const uint32_t* first;
-    const uint16_t* second;
+    uint32_t firstNeed;   // most bits a first-level entry consumes, plus the next code's index bits
+    const uint64_t* first;
+    const uint64_t* second;
 };
 
-// Longest first-level index: codes whose length plus category exceed it go to the second level.
+// Index bits of the first level and the longest code it takes: 2^9 entries of 8 bytes stay in the first
+// cache level, and the tables of this converter's streams keep every common code within 9 bits. A fixed
+// width keeps the index a shift by a constant.
 inline constexpr uint32_t kJpgFirstLevelBits = 9;
 
 // Builds the decoding lookups of a slot whose code list is built and installs them with their release
-// routine. maxFirstBits below 9 moves more codes to the second level (0: second level only).
+// routine. Codes longer than maxFirstBits (at most 9) go to the second level (0: second level only).
 JpgStatus jpgBuildHuffDecoder(JpgHuffSlot* slot, uint32_t maxFirstBits = kJpgFirstLevelBits);
 
 // Next byte of the stream, or -1 when it has none (the end state advances).
 int jpgFetchByte(JpgBitSource& source);
 
-// Appends entropy-coded bytes until more than 48 bits are held: 0xFF 0x00 gives the data byte 0xFF, 0xFF
-// followed by any other byte gives both as 16 data bits (a marker inside the data), a missing byte eight
-// 1-bits. Taken and returned by value so that the caller's copy never has its address taken.
+// Appends entropy-coded bytes until at least 48 bits are held (63 at most): 0xFF 0x00 gives the data byte
+// 0xFF, 0xFF followed by any other byte gives both as 16 data bits (a marker inside the data), a missing
+// byte eight 1-bits. Clears what lies below the held bits first. Taken and returned by value so that the
+// caller's copy never has its address taken.
 JpgBitSource jpgFillBitsSlow(JpgBitSource source);
 
-// Holds at least 32 bits afterwards, enough for one code and its additional bits.
-JPG_INLINE void jpgFillBits(JpgBitSource& source)
+// Eight bytes as a big-endian number: the reader's one place for multi-byte order (compilers turn the
+// pattern into a load and a byte swap where the host needs one).
+JPG_INLINE uint64_t jpgLoadBigEndian64(const uint8_t* bytes)
 {
-    // Common case: four staged bytes without 0xFF (no stuffing or marker among them), appended at once.
-    if (source.limit - source.next >= 4) {
-        const uint32_t word = static_cast<uint32_t>(source.next[0]) << 24 |
-                              static_cast<uint32_t>(source.next[1]) << 16 |
-                              static_cast<uint32_t>(source.next[2]) << 8 | source.next[3];
-        const uint32_t inverted = ~word;
-        if (((inverted - 0x01010101u) & word & 0x80808080u) == 0) {
-            source.acc |= static_cast<uint64_t>(word) << (32 - source.bits);
-            source.bits += 32;
-            source.next += 4;
-            return;
-        }
-    }
-    source = jpgFillBitsSlow(source);
+    uint64_t value = 0;
+    for (int i = 0; i < 8; ++i)
+        value = value << 8 | bytes[i];
+    return value;
 }
 
-// Decodes one difference (T.81 F.2.2.3 DECODE with F.2.2.1 EXTEND, H.1.2.2 for category 16).
-// False for a prefix that matches no code. The table's categories must be 16 or less.
-JPG_INLINE bool jpgDecodeDifference(JpgBitSource& source, const JpgHuffDecoder* table, int32_t& difference)
+// Bits held after jpgFillBits: the 9 bits of the next code's first-level index stay held after any code
+// and its additional bits (31 at most).
+inline constexpr uint32_t kJpgFilledBits = 40;
+
+// One step of jpgFillBits over eight staged bytes. All eight go below the held bits, and as many whole
+// bytes as fit count as held (bits ends in 56..63); the rest stay there as stored, to be overlaid with
+// the same bytes by the next fill. A 0xFF (stuffing or marker) among the bytes that fit stops it before
+// that byte: false then.
+JPG_INLINE bool jpgFillWord(JpgBitSource& source)
 {
-    if (source.bits < 32)
-        jpgFillBits(source);
-    const uint32_t index = static_cast<uint32_t>(source.acc >> table->firstShift);
-    if (index < table->firstLimit) {
-        const uint32_t entry = table->first[index];
-        const uint32_t consumed = entry & 0xFF;
-        source.acc <<= consumed;
-        source.bits -= consumed;
-        difference = static_cast<int16_t>(static_cast<uint16_t>(entry >> 16));
+    const uint64_t word = jpgLoadBigEndian64(source.next);
+    // Top bit of a byte set where the byte is 0xFF (zero in ~word); a borrow can also mark bytes before a
+    // 0xFF, but never one before the first 0xFF.
+    const uint64_t ones = (~word - 0x0101010101010101u) & word & 0x8080808080808080u;
+    const uint32_t fit = (63 - source.bits) >> 3; // bits is at most 63
+    source.acc |= word >> source.bits;
+    if (ones == 0) [[likely]] {
+        source.bits += fit * 8;
+        source.next += fit;
         return true;
     }
-    const uint32_t window = static_cast<uint32_t>(source.acc >> 48);
-    const uint32_t entry = table->second[(window & table->secondMask) >> table->secondShift];
-    if (entry == 0)
-        return false;
-    const uint32_t length = entry & 0xFF;
-    const uint32_t category = entry >> 8;
-    source.acc <<= length;
-    source.bits -= length;
-    if (category == 0) {
-        difference = 0;
-    } else if (category == 16) {
-        difference = 32768;
-    } else {
-        const uint32_t value = static_cast<uint32_t>(source.acc >> (64 - category));
-        source.acc <<= category;
-        source.bits -= category;
-        const uint32_t half = 1u << (category - 1);
-        difference = value >= half ? static_cast<int32_t>(value)
-                                   : static_cast<int32_t>(value) - static_cast<int32_t>((half << 1) - 1);
+    const uint32_t before = static_cast<uint32_t>(std::countl_zero(ones)) >> 3;
+    const uint32_t taken = fit < before ? fit : before;
+    source.bits += taken * 8;
+    source.next += taken;
+    return before >= fit;
+}
+
+// Tops the bit buffer up to 56..63 bits where it can, and holds at least kJpgFilledBits afterwards. Cheap
+// enough to run before every code, which spares the decoder a branch on the bit count that large
+// differences would make unpredictable. Unchecked: the caller knows that the staged bytes go on well
+// beyond the next few (see kJpgFillReach).
+template <bool Checked = true>
+JPG_INLINE void jpgFillBits(JpgBitSource& source)
+{
+    if (!Checked || source.limit - source.next >= 8) [[likely]] {
+        // A 0xFF comes about once in 256 bytes of entropy-coded data, nearly always stuffed (T.81 F.1.2.3):
+        // that case is taken here, without a call. The 0xFF is already in place as data.
+        if (!jpgFillWord(source) && source.next[0] == 0xFF && source.next[1] == 0x00) [[unlikely]] {
+            source.bits += 8; // at most 63: the 0xFF was one of the bytes that fit
+            source.next += 2;
+            source.acc &= ~(~uint64_t{0} >> source.bits); // the bytes stored below moved up by the zero
+            if (!Checked || source.limit - source.next >= 8)
+                jpgFillWord(source);
+        }
     }
+    if (source.bits < kJpgFilledBits) [[unlikely]]
+        source = jpgFillBitsSlow(source);
+}
+
+// Staged bytes per code that a line may go through, generously: a code with its additional bits takes 31
+// bits at most (8 bytes if every byte is stuffed), the buffer runs at most 8 bytes ahead of them, and a
+// fill reads up to 18 bytes beyond the next staged one. A line of n codes with more than
+// kJpgFillReach * (n + 1) bytes staged cannot reach their end, so its fills need not check for it.
+inline constexpr size_t kJpgFillReach = 32;
+
+// Decodes one difference (T.81 F.2.2.3 DECODE with F.2.2.1 EXTEND, H.1.2.2 for category 16) given its
+// first-level index. False for a prefix that matches no code. The table's categories must be 16 or less.
+// No branch on the category: with a predictor whose neighbours differ much, codes whose additional bits
+// lie beyond the index are as common as the rest. The buffer holds 31 bits or more (a 16-bit code and 15
+// additional bits), or else Paired: the code follows another one decoded since the last fill, so that it
+// holds 9 bits at least (the index); the fills here, rarely needed, restore the promise of jpgFillBits.
+template <bool Checked = true, bool Paired = false>
+JPG_INLINE bool jpgDecodeIndexed(JpgBitSource& source, const JpgHuffDecoder* table, uint32_t index,
+                                 int32_t& difference)
+{
+    uint64_t entry = 0;
+    if constexpr (Paired) {
+        if (source.bits < table->firstNeed) [[unlikely]]
+            jpgFillBits<Checked>(source);
+    }
+    if (index < table->firstLimit) [[likely]] {
+        entry = table->first[index];
+    } else {
+        if constexpr (Paired)
+            jpgFillBits<Checked>(source);
+        const auto window = static_cast<uint32_t>(source.acc >> 48);
+        entry = table->second[(window & table->secondMask) >> table->secondShift];
+        if (entry == 0)
+            return false;
+    }
+    const auto consumed = static_cast<uint32_t>(entry) & 0xFF;
+    const auto mask = static_cast<uint32_t>(entry >> 8) & 0xFFFF;
+    // The rotation brings the consumed bits to the bottom; the mask keeps the additional bits.
+    const auto value = static_cast<uint32_t>(std::rotl(source.acc, static_cast<int>(consumed))) & mask;
+    source.acc <<= consumed;
+    source.bits -= consumed;
+    // EXTEND: values in the lower half of the category's range stand for value - (2^SSSS - 1); with a zero
+    // mask the value is 0 and nothing is subtracted. Spelled as arithmetic, because compilers turn a
+    // comparison into a branch, and the sign of a difference is a coin toss.
+    const uint32_t lowerHalf = (value - (mask >> 1) - 1) >> 31; // 1 when value <= mask / 2 (both < 2^15)
+    const uint32_t negative = mask & (0u - lowerHalf);
+    difference = static_cast<int32_t>(static_cast<uint32_t>(entry >> 32)) + static_cast<int32_t>(value) -
+                 static_cast<int32_t>(negative);
     return true;
+}
+
+JPG_INLINE uint32_t jpgFirstLevelIndex(uint64_t acc)
+{
+    return static_cast<uint32_t>(acc >> (64 - kJpgFirstLevelBits));
+}
+
+// Decodes one difference from any buffer state.
+JPG_INLINE bool jpgDecodeDifference(JpgBitSource& source, const JpgHuffDecoder* table, int32_t& difference)
+{
+    jpgFillBits(source);
+    return jpgDecodeIndexed(source, table, jpgFirstLevelIndex(source.acc), difference);
+}
+
+// Decodes the next difference of a line, after a jpgFillBits or a decoded code. The index is taken from the
+// bits already held, before any fill, so that the table access need not wait for it. Paired: the second
+// of two codes decoded after one fill, which fills only where the held bits run short (see
+// jpgDecodeIndexed); a fill before each code would cost more than that rarely taken branch.
+template <bool Checked = true, bool Paired = false>
+JPG_INLINE bool jpgDecodeNextDifference(JpgBitSource& source, const JpgHuffDecoder* table, int32_t& difference)
+{
+    const uint32_t index = jpgFirstLevelIndex(source.acc);
+    if constexpr (!Paired)
+        jpgFillBits<Checked>(source);
+    return jpgDecodeIndexed<Checked, Paired>(source, table, index, difference);
 }
 
 // Restart at a line end (T.81 H.2.1 with E.2.5): drops the rest of the current byte, then skips fill bytes

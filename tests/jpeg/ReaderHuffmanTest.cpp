@@ -40,20 +40,46 @@ ReaderTable TwoLevelTable()
     return {{0, 1, 1, 1, 1, 0, 0, 0, 1, 2, 0, 0, 0, 0, 0, 0}, {1, 2, 3, 4, 0, 5, 16}};
 }
 
-// Category 4 with a 6-bit code: 10 bits with its additional bits, beyond the first level.
+// Category 4 with a 6-bit code: 10 bits with its additional bits, more than the first level's index.
 ReaderTable SixBitCategoryFourTable()
 {
     return {{0, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {0, 1, 2, 3, 4, 5}};
 }
 
+// Large categories on short codes, as a predictor across colours needs: 2-bit codes for 8, 9 and 15, a 9-bit
+// code for 14 (23 bits with its additional bits) and 10- to 12-bit codes for the rest.
+ReaderTable WideDifferenceTable()
+{
+    return {{0, 3, 1, 1, 1, 1, 1, 0, 1, 2, 2, 4, 0, 0, 0, 0},
+            {8, 9, 15, 7, 10, 6, 11, 5, 14, 4, 16, 3, 12, 0, 1, 2, 13}};
+}
+
 bool OnFirstLevel(const JpgHuffDecoder* decoder, uint64_t acc)
 {
-    return (acc >> decoder->firstShift) < decoder->firstLimit;
+    return (acc >> (64 - kJpgFirstLevelBits)) < decoder->firstLimit;
+}
+
+// Decodes count differences through jpgDecodeDifference; false at the first unmatched prefix.
+bool DecodeAll(const std::vector<uint8_t>& bytes, const JpgHuffDecoder* decoder, size_t count,
+               std::vector<int32_t>& out)
+{
+    JpgStream stream{};
+    jpgStreamOpenSource(&stream, bytes.data(), bytes.size());
+    JpgBitSource bits{};
+    bits.stream = &stream;
+    out.clear();
+    for (size_t i = 0; i < count; ++i) {
+        int32_t difference = 0;
+        if (!jpgDecodeDifference(bits, decoder, difference))
+            return false;
+        out.push_back(difference);
+    }
+    return true;
 }
 
 } // namespace
 
-TEST(JpegReaderHuffman, ResolvesCodesOnTheLevelTheirLengthPlusCategorySelects)
+TEST(JpegReaderHuffman, ResolvesCodesOnTheLevelTheirLengthSelects)
 {
     Slot slot(TwoLevelTable());
     ASSERT_EQ(slot.status, JPG_OK);
@@ -68,8 +94,10 @@ TEST(JpegReaderHuffman, ResolvesCodesOnTheLevelTheirLengthPlusCategorySelects)
 
     Slot sixBit(SixBitCategoryFourTable());
     ASSERT_EQ(sixBit.status, JPG_OK);
-    // cat0 00, cat1 010, cat2 0110, cat3 01110, cat4 011110: the first level stops before category 4.
-    EXPECT_FALSE(OnFirstLevel(sixBit.decoder(), uint64_t{0b011110'1000} << 54));
+    // cat0 00, cat1 010, cat2 0110, cat3 01110, cat4 011110, cat5 0111110: the 6-bit code of category 4 is
+    // found on the first level although its additional bits lie beyond the index, and so is the 7-bit one.
+    EXPECT_TRUE(OnFirstLevel(sixBit.decoder(), uint64_t{0b011110'1000} << 54));
+    EXPECT_TRUE(OnFirstLevel(sixBit.decoder(), uint64_t{0b0111110'10000} << 52));
     EXPECT_TRUE(OnFirstLevel(sixBit.decoder(), uint64_t{0b01110'100} << 56));
 }
 
@@ -95,6 +123,40 @@ TEST(JpegReaderHuffman, DecodesHandLaidBitsIdenticallyWithAndWithoutTheFirstLeve
             int32_t difference = 12345;
             ASSERT_TRUE(jpgDecodeDifference(source.bits, slot.decoder(), difference)) << i;
             EXPECT_EQ(difference, expected[i]) << "sample " << i << ", first level " << firstBits;
+        }
+    }
+}
+
+TEST(JpegReaderHuffman, WideDifferencesDecodeIdenticallyOnBothLevelsAcrossStuffedBytes)
+{
+    // Every category with the extremes and the middle of its range, in an order that mixes the entries
+    // that resolve the additional bits, those that leave them to be read, and the second level. The
+    // additional bits of the large positive values are 1-bits, so many bytes are 0xFF and get stuffed,
+    // inside runs long enough for the eight-byte fill.
+    std::vector<int32_t> differences;
+    for (int round = 0; round < 40; ++round) {
+        for (int category = 0; category <= 16; ++category) {
+            const int32_t top = category == 0 ? 0 : category == 16 ? 32768 : (1 << category) - 1;
+            const int32_t bottom = category <= 1 || category == 16 ? top : 1 << (category - 1);
+            const int32_t pick[] = {top, -top, bottom, -bottom};
+            differences.push_back(category == 16 ? top : pick[(round + category) % 4]); // no sign in 16
+        }
+    }
+    for (const ReaderTable& table : {WideDifferenceTable(), SeventeenCategoryTable()}) {
+        ReaderBitWriter bits;
+        for (int32_t d : differences)
+            PutDifference(bits, table, d);
+        bits.PadWithOnes();
+        size_t stuffed = 0;
+        for (size_t i = 0; i + 1 < bits.bytes.size(); ++i)
+            stuffed += bits.bytes[i] == 0xFF && bits.bytes[i + 1] == 0x00;
+        ASSERT_GT(stuffed, 50u);
+        for (uint32_t firstBits : {kJpgFirstLevelBits, 0u}) {
+            Slot slot(table, firstBits);
+            ASSERT_EQ(slot.status, JPG_OK);
+            std::vector<int32_t> decoded;
+            ASSERT_TRUE(DecodeAll(bits.bytes, slot.decoder(), differences.size(), decoded)) << firstBits;
+            EXPECT_EQ(decoded, differences) << "first level " << firstBits;
         }
     }
 }

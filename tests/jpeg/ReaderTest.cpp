@@ -258,6 +258,33 @@ TEST(JpegReader, RestartIntervalsOfWholeLinesStartEveryIntervalAsAFirstLine)
     }
 }
 
+TEST(JpegReader, NoiseWithLargeDifferencesDecodesExactlyFarFromAndNearTheEndOfTheData)
+{
+    // Uniform noise makes differences of every category and many stuffed 0xFF bytes. The early lines of a
+    // stream decode far from its end (two codes per fill, no end checks), the last ones near it (a fill
+    // per code, checked); every component count takes both ways, with and without restarts.
+    for (int components = 1; components <= 4; ++components) {
+        for (int restartLines : {0, 1}) {
+            ReaderImage image;
+            image.width = 97;
+            image.height = 40;
+            image.components = components;
+            image.precision = components % 2 == 0 ? 16 : 12;
+            image.predictor = components == 3 ? 7 : 4;
+            image.restartInterval = restartLines * image.width;
+            uint32_t state = 12345u + static_cast<uint32_t>(components);
+            for (int i = 0; i < image.width * image.height * components; ++i) {
+                state = state * 1664525u + 1013904223u;
+                image.samples.push_back(static_cast<uint16_t>((state >> 8) & ((1u << image.precision) - 1)));
+            }
+            const std::vector<uint8_t> stream = BuildLosslessStream(image, {SeventeenCategoryTable(), {}, true, {}});
+            const Decoded d = Decode(stream, 0, {7, 33});
+            ASSERT_EQ(d.lines, JPG_OK) << components << " components, restarts " << restartLines;
+            EXPECT_EQ(d.samples, image.samples) << components << " components, restarts " << restartLines;
+        }
+    }
+}
+
 TEST(JpegReader, PointTransformPredictsFirstSamplesByHalfTheReducedRangeAndDeliversUnshifted)
 {
     // P = 8, Pt = 1, Ri = X: every line starts from 2^(8 - 1 - 1) = 64.

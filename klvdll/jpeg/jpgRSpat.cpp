@@ -14,6 +14,7 @@ namespace {
 struct LineJob {
     const JpgHuffDecoder* table[4]; // per scan component
     uint32_t width;                 // X
+    bool bmi2;                      // the processor has x86 BMI2 (shifts by a register in one step)
     int32_t initial;                // 2^(P - Pt - 1): the prediction of a line's first pixel after a restart
 };
 
@@ -76,8 +77,8 @@ JPG_INLINE bool decodePixel(JpgBitSource& source, const JpgHuffDecoder (&tables)
 // The samples of a line after its first pixel, continuing from left (Ra of each component). Paired: two
 // samples per fill, components 0 and 1, 2 and 3 of a pixel, or two pixels of a single component.
 template <typename T, uint32_t Nf, int Predictor, bool Paired>
-bool decodeRest(JpgBitSource& shared, const JpgHuffDecoder (&tables)[Nf], uint32_t width, T* out, const T* above,
-                int32_t (&left)[Nf])
+JPG_INLINE bool decodeRest(JpgBitSource& shared, const JpgHuffDecoder (&tables)[Nf], uint32_t width, T* out,
+                           const T* above, int32_t (&left)[Nf])
 {
     JpgBitSource source = shared; // a local copy keeps the bit buffer in registers across the stores
     int32_t ra[Nf];
@@ -96,6 +97,38 @@ bool decodeRest(JpgBitSource& shared, const JpgHuffDecoder (&tables)[Nf], uint32
                                                    std::make_integer_sequence<uint32_t, Nf>{});
     shared = source;
     return ok;
+}
+
+// decodeRest compiled once for any processor and once, where the compiler can, for processors with BMI2,
+// whose shifts and rotations by a register (several per code) are single steps.
+template <typename T, uint32_t Nf, int Predictor, bool Paired>
+bool decodeRestPlain(JpgBitSource& shared, const JpgHuffDecoder (&tables)[Nf], uint32_t width, T* out,
+                     const T* above, int32_t (&left)[Nf])
+{
+    return decodeRest<T, Nf, Predictor, Paired>(shared, tables, width, out, above, left);
+}
+
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
+#define JPG_HAS_BMI2_ROUTINES 1
+template <typename T, uint32_t Nf, int Predictor, bool Paired>
+__attribute__((target("bmi2"))) bool decodeRestBmi2(JpgBitSource& shared, const JpgHuffDecoder (&tables)[Nf],
+                                                     uint32_t width, T* out, const T* above,
+                                                     int32_t (&left)[Nf])
+{
+    return decodeRest<T, Nf, Predictor, Paired>(shared, tables, width, out, above, left);
+}
+#endif
+
+template <typename T, uint32_t Nf, int Predictor, bool Paired>
+bool decodeRestFor(bool bmi2, JpgBitSource& shared, const JpgHuffDecoder (&tables)[Nf], uint32_t width,
+                   T* out, const T* above, int32_t (&left)[Nf])
+{
+#ifdef JPG_HAS_BMI2_ROUTINES
+    if (bmi2)
+        return decodeRestBmi2<T, Nf, Predictor, Paired>(shared, tables, width, out, above, left);
+#endif
+    (void)bmi2;
+    return decodeRestPlain<T, Nf, Predictor, Paired>(shared, tables, width, out, above, left);
 }
 
 // One line. Predictor 0 stands for the first line of the image or of a restart interval: its first pixel
@@ -124,8 +157,10 @@ JpgStatus decodeLine(JpgBitSource& shared, const LineJob& job, T* out, const T* 
     // end, and fills half as often.
     const auto staged = static_cast<uint64_t>(source.limit - source.next);
     const bool paired = staged > kJpgFillReach * (static_cast<uint64_t>(job.width) * Nf + 1);
-    const bool ok = paired ? decodeRest<T, Nf, Predictor, true>(source, tables, job.width, out, above, left)
-                           : decodeRest<T, Nf, Predictor, false>(source, tables, job.width, out, above, left);
+    const bool ok = paired ? decodeRestFor<T, Nf, Predictor, true>(job.bmi2, source, tables, job.width, out,
+                                                                   above, left)
+                           : decodeRestFor<T, Nf, Predictor, false>(job.bmi2, source, tables, job.width, out,
+                                                                    above, left);
     shared = source;
     return ok ? JPG_OK : JPG_ERR_FAILED;
 }
@@ -187,6 +222,9 @@ JpgStatus deliverLines(JpgContext* ctx, JpgReaderState* rs, const JpgRect* rect,
     for (uint32_t i = 0; i < ctx->components; ++i)
         job.table[i] = rs->scanTable[i];
     job.width = ctx->samplesPerLine;
+#ifdef JPG_HAS_BMI2_ROUTINES
+    job.bmi2 = __builtin_cpu_supports("bmi2") != 0;
+#endif
     job.initial = static_cast<int32_t>(1u << (ctx->precision - ctx->al - 1));
 
     const size_t lineBytes = static_cast<size_t>(ctx->samplesPerLine) * ctx->components * sizeof(T);

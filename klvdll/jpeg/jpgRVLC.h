@@ -197,7 +197,8 @@ JPG_INLINE bool jpgDecodeDifference(JpgBitSource& source, const JpgHuffDecoder* 
 // of two codes decoded after one fill, which fills only where the held bits run short (see
 // jpgDecodeIndexed); a fill before each code would cost more than that rarely taken branch.
 template <bool Checked = true, bool Paired = false>
-JPG_INLINE bool jpgDecodeNextDifference(JpgBitSource& source, const JpgHuffDecoder* table, int32_t& difference)
+JPG_INLINE bool jpgDecodeNextDifference(JpgBitSource& source, const JpgHuffDecoder* table,
+                                        int32_t& difference)
 {
     const uint32_t index = jpgFirstLevelIndex(source.acc);
     if constexpr (!Paired)

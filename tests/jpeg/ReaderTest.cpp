@@ -277,7 +277,8 @@ TEST(JpegReader, NoiseWithLargeDifferencesDecodesExactlyFarFromAndNearTheEndOfTh
                 state = state * 1664525u + 1013904223u;
                 image.samples.push_back(static_cast<uint16_t>((state >> 8) & ((1u << image.precision) - 1)));
             }
-            const std::vector<uint8_t> stream = BuildLosslessStream(image, {SeventeenCategoryTable(), {}, true, {}});
+            const std::vector<uint8_t> stream =
+                BuildLosslessStream(image, {SeventeenCategoryTable(), {}, true, {}});
             const Decoded d = Decode(stream, 0, {7, 33});
             ASSERT_EQ(d.lines, JPG_OK) << components << " components, restarts " << restartLines;
             EXPECT_EQ(d.samples, image.samples) << components << " components, restarts " << restartLines;

@@ -23,16 +23,19 @@ struct JpgReaderState {
     uint32_t pendingCount;
     // Scan components in scan order: frame component index and DC-class lookups.
     uint32_t scanFrameComponent[4];
-    const JpgHuffDecoder* scanTable[4];
+    const JpgHuffDecoder *scanTable[4];
     // Line delivery.
     uint32_t linesDelivered;
     uint64_t samplesSinceRestart;
     bool firstLine;
     bool eoiSeen;
-    uint8_t* scratchLine; // decoding target when the caller's lines are not aligned for two-byte samples
+    uint8_t *scratchLine; // decoding target when the caller's lines are not aligned for two-byte samples
+    // Decode with the line routines built for any processor even where faster ones exist, so that tests
+    // check both sets on one machine.
+    bool plainRoutines;
 };
 
 // The reader state of a live reader context, or null (invalid handle, or a writer's context).
-JpgContext* jpgValidateReader(JpgHandle handle);
+JpgContext *jpgValidateReader(JpgHandle handle);
 
 #endif

@@ -12,35 +12,14 @@
 namespace {
 
 struct LineJob {
-    const JpgHuffDecoder* table[4]; // per scan component
+    const JpgHuffDecoder *table[4]; // per scan component
     uint32_t width;                 // X
     bool bmi2;                      // the processor has x86 BMI2 (shifts by a register in one step)
     int32_t initial;                // 2^(P - Pt - 1): the prediction of a line's first pixel after a restart
 };
 
-// T.81 Table H.1, on signed 32-bit values of the unsigned samples; >> is an arithmetic shift.
-template <int Predictor>
-JPG_INLINE int32_t predict(int32_t ra, int32_t rb, int32_t rc)
-{
-    if constexpr (Predictor == 1)
-        return ra;
-    else if constexpr (Predictor == 2)
-        return rb;
-    else if constexpr (Predictor == 3)
-        return rc;
-    else if constexpr (Predictor == 4)
-        return ra + rb - rc;
-    else if constexpr (Predictor == 5)
-        return ra + ((rb - rc) >> 1);
-    else if constexpr (Predictor == 6)
-        return rb + ((ra - rc) >> 1);
-    else
-        return (ra + rb) >> 1;
-}
-
 // The sample is stored modulo 2^8 or 2^16 (H.2.1: the reconstruction wraps like the encoder's difference).
-template <typename T>
-JPG_INLINE T wrap(int32_t value)
+template <typename T> JPG_INLINE T wrap(int32_t value)
 {
     return static_cast<T>(static_cast<uint32_t>(value));
 }
@@ -49,17 +28,17 @@ JPG_INLINE T wrap(int32_t value)
 // Paired: fills only before the first of two samples (see jpgDecodeNextDifference) and skips the checks
 // for the end of the staged bytes; First: the first of the two.
 template <typename T, uint32_t Nf, int Predictor, bool Paired, uint32_t C, bool First = C % 2 == 0>
-JPG_INLINE bool decodeSample(JpgBitSource& source, const JpgHuffDecoder (&tables)[Nf], uint32_t i, T* out,
-                             const T* above, int32_t (&ra)[Nf])
+JPG_INLINE bool decodeSample(JpgBitSource &source, const JpgHuffDecoder (&tables)[Nf], uint32_t i, T *out,
+                             const T *above, int32_t (&ra)[Nf])
 {
     int32_t difference = 0;
-    if (!jpgDecodeNextDifference<!Paired, Paired && !First>(source, &tables[C], difference))
+    if (!jpgDecodeNextDifference < !Paired, Paired && !First > (source, &tables[C], difference))
         return false;
     int32_t px = 0;
     if constexpr (Predictor == 0)
         px = ra[C];
     else
-        px = predict<Predictor>(ra[C], above[i + C], above[i + C - Nf]);
+        px = jpgPredict<Predictor>(ra[C], above[i + C], above[i + C - Nf]);
     const T value = wrap<T>(px + difference);
     out[i + C] = value;
     ra[C] = value;
@@ -68,8 +47,8 @@ JPG_INLINE bool decodeSample(JpgBitSource& source, const JpgHuffDecoder (&tables
 
 // The samples of a pixel, spelled out for the component count so that each keeps its table in place.
 template <typename T, uint32_t Nf, int Predictor, bool Paired, uint32_t... C>
-JPG_INLINE bool decodePixel(JpgBitSource& source, const JpgHuffDecoder (&tables)[Nf], uint32_t i, T* out,
-                            const T* above, int32_t (&ra)[Nf], std::integer_sequence<uint32_t, C...>)
+JPG_INLINE bool decodePixel(JpgBitSource &source, const JpgHuffDecoder (&tables)[Nf], uint32_t i, T *out,
+                            const T *above, int32_t (&ra)[Nf], std::integer_sequence<uint32_t, C...>)
 {
     return (decodeSample<T, Nf, Predictor, Paired, C>(source, tables, i, out, above, ra) && ...);
 }
@@ -77,8 +56,8 @@ JPG_INLINE bool decodePixel(JpgBitSource& source, const JpgHuffDecoder (&tables)
 // The samples of a line after its first pixel, continuing from left (Ra of each component). Paired: two
 // samples per fill, components 0 and 1, 2 and 3 of a pixel, or two pixels of a single component.
 template <typename T, uint32_t Nf, int Predictor, bool Paired>
-JPG_INLINE bool decodeRest(JpgBitSource& shared, const JpgHuffDecoder (&tables)[Nf], uint32_t width, T* out,
-                           const T* above, int32_t (&left)[Nf])
+JPG_INLINE bool decodeRest(JpgBitSource &shared, const JpgHuffDecoder (&tables)[Nf], uint32_t width, T *out,
+                           const T *above, int32_t (&left)[Nf])
 {
     JpgBitSource source = shared; // a local copy keeps the bit buffer in registers across the stores
     int32_t ra[Nf];
@@ -102,8 +81,8 @@ JPG_INLINE bool decodeRest(JpgBitSource& shared, const JpgHuffDecoder (&tables)[
 // decodeRest compiled once for any processor and once, where the compiler can, for processors with BMI2,
 // whose shifts and rotations by a register (several per code) are single steps.
 template <typename T, uint32_t Nf, int Predictor, bool Paired>
-bool decodeRestPlain(JpgBitSource& shared, const JpgHuffDecoder (&tables)[Nf], uint32_t width, T* out,
-                     const T* above, int32_t (&left)[Nf])
+bool decodeRestPlain(JpgBitSource &shared, const JpgHuffDecoder (&tables)[Nf], uint32_t width, T *out,
+                     const T *above, int32_t (&left)[Nf])
 {
     return decodeRest<T, Nf, Predictor, Paired>(shared, tables, width, out, above, left);
 }
@@ -111,17 +90,17 @@ bool decodeRestPlain(JpgBitSource& shared, const JpgHuffDecoder (&tables)[Nf], u
 #if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
 #define JPG_HAS_BMI2_ROUTINES 1
 template <typename T, uint32_t Nf, int Predictor, bool Paired>
-__attribute__((target("bmi2"))) bool decodeRestBmi2(JpgBitSource& shared, const JpgHuffDecoder (&tables)[Nf],
-                                                     uint32_t width, T* out, const T* above,
-                                                     int32_t (&left)[Nf])
+__attribute__((target("bmi2"))) bool decodeRestBmi2(JpgBitSource &shared, const JpgHuffDecoder (&tables)[Nf],
+                                                    uint32_t width, T *out, const T *above,
+                                                    int32_t (&left)[Nf])
 {
     return decodeRest<T, Nf, Predictor, Paired>(shared, tables, width, out, above, left);
 }
 #endif
 
 template <typename T, uint32_t Nf, int Predictor, bool Paired>
-bool decodeRestFor(bool bmi2, JpgBitSource& shared, const JpgHuffDecoder (&tables)[Nf], uint32_t width,
-                   T* out, const T* above, int32_t (&left)[Nf])
+bool decodeRestFor(bool bmi2, JpgBitSource &shared, const JpgHuffDecoder (&tables)[Nf], uint32_t width,
+                   T *out, const T *above, int32_t (&left)[Nf])
 {
 #ifdef JPG_HAS_BMI2_ROUTINES
     if (bmi2)
@@ -135,7 +114,7 @@ bool decodeRestFor(bool bmi2, JpgBitSource& shared, const JpgHuffDecoder (&table
 // is predicted by 2^(P - Pt - 1), every further sample by Ra. On a following line the first pixel is
 // predicted by Rb and every further sample by the predictor.
 template <typename T, uint32_t Nf, int Predictor>
-JpgStatus decodeLine(JpgBitSource& shared, const LineJob& job, T* out, const T* above)
+JpgStatus decodeLine(JpgBitSource &shared, const LineJob &job, T *out, const T *above)
 {
     JpgBitSource source = shared;
     JpgHuffDecoder tables[Nf];
@@ -157,17 +136,17 @@ JpgStatus decodeLine(JpgBitSource& shared, const LineJob& job, T* out, const T* 
     // end, and fills half as often.
     const auto staged = static_cast<uint64_t>(source.limit - source.next);
     const bool paired = staged > kJpgFillReach * (static_cast<uint64_t>(job.width) * Nf + 1);
-    const bool ok = paired ? decodeRestFor<T, Nf, Predictor, true>(job.bmi2, source, tables, job.width, out,
-                                                                   above, left)
-                           : decodeRestFor<T, Nf, Predictor, false>(job.bmi2, source, tables, job.width, out,
-                                                                    above, left);
+    const bool ok =
+        paired
+            ? decodeRestFor<T, Nf, Predictor, true>(job.bmi2, source, tables, job.width, out, above, left)
+            : decodeRestFor<T, Nf, Predictor, false>(job.bmi2, source, tables, job.width, out, above, left);
     shared = source;
     return ok ? JPG_OK : JPG_ERR_FAILED;
 }
 
 // A following line of a scan whose predictor is outside 1..7: the first pixel still follows Rb.
 template <typename T, uint32_t Nf>
-JpgStatus decodeBadPredictorLine(JpgBitSource& shared, const LineJob& job, T* out, const T* above)
+JpgStatus decodeBadPredictorLine(JpgBitSource &shared, const LineJob &job, T *out, const T *above)
 {
     int32_t difference = 0;
     for (uint32_t c = 0; c < Nf; ++c) {
@@ -178,14 +157,12 @@ JpgStatus decodeBadPredictorLine(JpgBitSource& shared, const LineJob& job, T* ou
     return JPG_ERR_INVALID_PARAMETER;
 }
 
-template <typename T>
-using LineRoutine = JpgStatus (*)(JpgBitSource&, const LineJob&, T*, const T*);
+template <typename T> using LineRoutine = JpgStatus (*)(JpgBitSource &, const LineJob &, T *, const T *);
 
 // Index 0: first line; 1..7: predictors; 8: a predictor outside 1..7.
 inline constexpr uint32_t kBadPredictor = 8;
 
-template <typename T, uint32_t Nf>
-constexpr std::array<LineRoutine<T>, 9> routinesOf()
+template <typename T, uint32_t Nf> constexpr std::array<LineRoutine<T>, 9> routinesOf()
 {
     return {decodeLine<T, Nf, 0>, decodeLine<T, Nf, 1>, decodeLine<T, Nf, 2>,
             decodeLine<T, Nf, 3>, decodeLine<T, Nf, 4>, decodeLine<T, Nf, 5>,
@@ -193,11 +170,11 @@ constexpr std::array<LineRoutine<T>, 9> routinesOf()
 }
 
 template <typename T>
-constexpr std::array<std::array<LineRoutine<T>, 9>, 4> kRoutines = {
-    routinesOf<T, 1>(), routinesOf<T, 2>(), routinesOf<T, 3>(), routinesOf<T, 4>()};
+constexpr std::array<std::array<LineRoutine<T>, 9>, 4> kRoutines = {routinesOf<T, 1>(), routinesOf<T, 2>(),
+                                                                    routinesOf<T, 3>(), routinesOf<T, 4>()};
 
 // After a line that completes a restart interval (counted at line ends only, T.81 H.2.1 with E.2.5).
-JpgStatus finishLine(JpgContext* ctx, JpgReaderState* rs)
+JpgStatus finishLine(JpgContext *ctx, JpgReaderState *rs)
 {
     if (rs->source.paddedBytes > kJpgMaxPaddedBytes)
         return JPG_ERR_BAD_STREAM;
@@ -214,28 +191,28 @@ JpgStatus finishLine(JpgContext* ctx, JpgReaderState* rs)
 }
 
 template <typename T>
-JpgStatus deliverLines(JpgContext* ctx, JpgReaderState* rs, const JpgRect* rect, uint32_t count, bool aligned)
+JpgStatus deliverLines(JpgContext *ctx, JpgReaderState *rs, const JpgRect *rect, uint32_t count, bool aligned)
 {
-    const auto& routines = kRoutines<T>[ctx->components - 1];
+    const auto &routines = kRoutines<T>[ctx->components - 1];
     const LineRoutine<T> following = routines[ctx->ss >= 1 && ctx->ss <= 7 ? ctx->ss : kBadPredictor];
     LineJob job{};
     for (uint32_t i = 0; i < ctx->components; ++i)
         job.table[i] = rs->scanTable[i];
     job.width = ctx->samplesPerLine;
 #ifdef JPG_HAS_BMI2_ROUTINES
-    job.bmi2 = __builtin_cpu_supports("bmi2") != 0;
+    job.bmi2 = !rs->plainRoutines && __builtin_cpu_supports("bmi2") != 0;
 #endif
     job.initial = static_cast<int32_t>(1u << (ctx->precision - ctx->al - 1));
 
     const size_t lineBytes = static_cast<size_t>(ctx->samplesPerLine) * ctx->components * sizeof(T);
     const auto stride = static_cast<size_t>(rect->bytesPerLine);
-    T* const keep = reinterpret_cast<T*>(ctx->previousLine); // codec heap blocks are suitably aligned
-    const T* above = keep;
+    T *const keep = reinterpret_cast<T *>(ctx->previousLine); // codec heap blocks are suitably aligned
+    const T *above = keep;
     JpgStatus status = JPG_OK;
     uint32_t n = 0;
     for (; n < count && status == JPG_OK; ++n) {
-        uint8_t* destination = rect->data + n * stride;
-        T* out = aligned ? reinterpret_cast<T*>(destination) : reinterpret_cast<T*>(rs->scratchLine);
+        uint8_t *destination = rect->data + n * stride;
+        T *out = aligned ? reinterpret_cast<T *>(destination) : reinterpret_cast<T *>(rs->scratchLine);
         const LineRoutine<T> routine = rs->firstLine ? routines[0] : following;
         status = routine(rs->source, job, out, above);
         if (!aligned)
@@ -257,12 +234,13 @@ JpgStatus deliverLines(JpgContext* ctx, JpgReaderState* rs, const JpgRect* rect,
 }
 
 // Checks the caller's rectangle against the frame before any line is written into it.
-JpgStatus checkRect(const JpgContext* ctx, const JpgRect* rect, uint32_t count, size_t sampleBytes)
+JpgStatus checkRect(const JpgContext *ctx, const JpgRect *rect, uint32_t count, size_t sampleBytes)
 {
     const uint64_t lineBytes = static_cast<uint64_t>(ctx->samplesPerLine) * ctx->components * sampleBytes;
     if (rect->bytesPerLine < 0 || static_cast<uint64_t>(rect->bytesPerLine) < lineBytes || rect->dataSize < 0)
         return JPG_ERR_INVALID_PARAMETER;
-    const uint64_t needed = static_cast<uint64_t>(count - 1) * static_cast<uint64_t>(rect->bytesPerLine) + lineBytes;
+    const uint64_t needed =
+        static_cast<uint64_t>(count - 1) * static_cast<uint64_t>(rect->bytesPerLine) + lineBytes;
     if (rect->dataSize != 0 && needed > static_cast<uint64_t>(rect->dataSize))
         return JPG_ERR_INVALID_PARAMETER;
     return JPG_OK;
@@ -270,12 +248,12 @@ JpgStatus checkRect(const JpgContext* ctx, const JpgRect* rect, uint32_t count, 
 
 } // namespace
 
-JpgStatus jpgReadSpatialToRect(JpgHandle handle, JpgRect* rect, int32_t lines)
+JpgStatus jpgReadSpatialToRect(JpgHandle handle, JpgRect *rect, int32_t lines)
 {
-    JpgContext* ctx = jpgValidateReader(handle);
+    JpgContext *ctx = jpgValidateReader(handle);
     if (ctx == nullptr || rect == nullptr || rect->data == nullptr)
         return JPG_ERR_INVALID_POINTER;
-    JpgReaderState* rs = ctx->reader;
+    JpgReaderState *rs = ctx->reader;
     if (ctx->frameMarker != kJpgSOF3)
         return JPG_ERR_UNSUPPORTED;
     if (ctx->lines == 0)
@@ -285,7 +263,8 @@ JpgStatus jpgReadSpatialToRect(JpgHandle handle, JpgRect* rect, int32_t lines)
     if (lines < 0)
         return JPG_ERR_INVALID_PARAMETER;
     const uint32_t remaining = ctx->lines - rs->linesDelivered;
-    const uint32_t count = static_cast<uint32_t>(lines) < remaining ? static_cast<uint32_t>(lines) : remaining;
+    const uint32_t count =
+        static_cast<uint32_t>(lines) < remaining ? static_cast<uint32_t>(lines) : remaining;
     // T.81 H.1.2.1 needs Pt < P for the initial prediction 2^(P - Pt - 1).
     if (ctx->precision < 2 || ctx->precision > 16 || ctx->al >= ctx->precision || ctx->samplesPerLine == 0)
         return JPG_ERR_BAD_STREAM;
@@ -298,11 +277,11 @@ JpgStatus jpgReadSpatialToRect(JpgHandle handle, JpgRect* rect, int32_t lines)
     if (sampleBytes == 1)
         return deliverLines<uint8_t>(ctx, rs, rect, count, true);
     // Two-byte lines that the caller placed at odd addresses are decoded into an aligned line and copied.
-    const bool aligned = reinterpret_cast<uintptr_t>(rect->data) % alignof(uint16_t) == 0 &&
-                         rect->bytesPerLine % 2 == 0;
+    const bool aligned =
+        reinterpret_cast<uintptr_t>(rect->data) % alignof(uint16_t) == 0 && rect->bytesPerLine % 2 == 0;
     if (!aligned && rs->scratchLine == nullptr) {
         const size_t bytes = static_cast<size_t>(ctx->samplesPerLine) * ctx->components * 2;
-        rs->scratchLine = static_cast<uint8_t*>(jpgAlloc(bytes));
+        rs->scratchLine = static_cast<uint8_t *>(jpgAlloc(bytes));
         if (rs->scratchLine == nullptr)
             return JPG_ERR_NO_MEMORY;
     }

@@ -9,12 +9,6 @@
 #include <bit>
 #include <cstdint>
 
-#if defined(_MSC_VER)
-#define JPG_INLINE __forceinline
-#else
-#define JPG_INLINE inline __attribute__((always_inline))
-#endif
-
 // End state of the stream: a refill that delivers no byte makes it failed, a further one exhausted.
 inline constexpr uint32_t kJpgSourceOpen = 0;
 inline constexpr uint32_t kJpgSourceFailed = 1;
@@ -28,9 +22,9 @@ struct JpgBitSource {
     uint32_t bits;        // held bits, at most 63; whole bytes are appended, so bits % 8 is the current
                           // byte's rest
     uint32_t endState;    // kJpgSource...
-    const uint8_t* next;  // next staged byte
-    const uint8_t* limit; // end of the staged bytes
-    JpgStream* stream;    // its staging buffer holds the staged bytes
+    const uint8_t *next;  // next staged byte
+    const uint8_t *limit; // end of the staged bytes
+    JpgStream *stream;    // its staging buffer holds the staged bytes
     uint32_t paddedBytes; // bytes of 1-bits appended because the stream had none left
 };
 
@@ -51,8 +45,8 @@ struct JpgHuffDecoder {
     uint32_t secondShift; // S
     uint32_t maxSymbol;   // largest symbol value (category) of the table
     uint32_t firstNeed;   // most bits a first-level entry consumes, plus the next code's index bits
-    const uint64_t* first;
-    const uint64_t* second;
+    const uint64_t *first;
+    const uint64_t *second;
 };
 
 // Index bits of the first level and the longest code it takes: 2^9 entries of 8 bytes stay in the first
@@ -62,10 +56,10 @@ inline constexpr uint32_t kJpgFirstLevelBits = 9;
 
 // Builds the decoding lookups of a slot whose code list is built and installs them with their release
 // routine. Codes longer than maxFirstBits (at most 9) go to the second level (0: second level only).
-JpgStatus jpgBuildHuffDecoder(JpgHuffSlot* slot, uint32_t maxFirstBits = kJpgFirstLevelBits);
+JpgStatus jpgBuildHuffDecoder(JpgHuffSlot *slot, uint32_t maxFirstBits = kJpgFirstLevelBits);
 
 // Next byte of the stream, or -1 when it has none (the end state advances).
-int jpgFetchByte(JpgBitSource& source);
+int jpgFetchByte(JpgBitSource &source);
 
 // Appends entropy-coded bytes until at least 48 bits are held (63 at most): 0xFF 0x00 gives the data byte
 // 0xFF, 0xFF followed by any other byte gives both as 16 data bits (a marker inside the data), a missing
@@ -75,7 +69,7 @@ JpgBitSource jpgFillBitsSlow(JpgBitSource source);
 
 // Eight bytes as a big-endian number: the reader's one place for multi-byte order (compilers turn the
 // pattern into a load and a byte swap where the host needs one).
-JPG_INLINE uint64_t jpgLoadBigEndian64(const uint8_t* bytes)
+JPG_INLINE uint64_t jpgLoadBigEndian64(const uint8_t *bytes)
 {
     uint64_t value = 0;
     for (int i = 0; i < 8; ++i)
@@ -91,7 +85,7 @@ inline constexpr uint32_t kJpgFilledBits = 40;
 // bytes as fit count as held (bits ends in 56..63); the rest stay there as stored, to be overlaid with
 // the same bytes by the next fill. A 0xFF (stuffing or marker) among the bytes that fit stops it before
 // that byte: false then.
-JPG_INLINE bool jpgFillWord(JpgBitSource& source)
+JPG_INLINE bool jpgFillWord(JpgBitSource &source)
 {
     const uint64_t word = jpgLoadBigEndian64(source.next);
     // Top bit of a byte set where the byte is 0xFF (zero in ~word); a borrow can also mark bytes before a
@@ -115,8 +109,7 @@ JPG_INLINE bool jpgFillWord(JpgBitSource& source)
 // enough to run before every code, which spares the decoder a branch on the bit count that large
 // differences would make unpredictable. Unchecked: the caller knows that the staged bytes go on well
 // beyond the next few (see kJpgFillReach).
-template <bool Checked = true>
-JPG_INLINE void jpgFillBits(JpgBitSource& source)
+template <bool Checked = true> JPG_INLINE void jpgFillBits(JpgBitSource &source)
 {
     if (!Checked || source.limit - source.next >= 8) [[likely]] {
         // A 0xFF comes about once in 256 bytes of entropy-coded data, nearly always stuffed (T.81 F.1.2.3):
@@ -146,8 +139,8 @@ inline constexpr size_t kJpgFillReach = 32;
 // additional bits), or else Paired: the code follows another one decoded since the last fill, so that it
 // holds 9 bits at least (the index); the fills here, rarely needed, restore the promise of jpgFillBits.
 template <bool Checked = true, bool Paired = false>
-JPG_INLINE bool jpgDecodeIndexed(JpgBitSource& source, const JpgHuffDecoder* table, uint32_t index,
-                                 int32_t& difference)
+JPG_INLINE bool jpgDecodeIndexed(JpgBitSource &source, const JpgHuffDecoder *table, uint32_t index,
+                                 int32_t &difference)
 {
     uint64_t entry = 0;
     if constexpr (Paired) {
@@ -186,7 +179,7 @@ JPG_INLINE uint32_t jpgFirstLevelIndex(uint64_t acc)
 }
 
 // Decodes one difference from any buffer state.
-JPG_INLINE bool jpgDecodeDifference(JpgBitSource& source, const JpgHuffDecoder* table, int32_t& difference)
+JPG_INLINE bool jpgDecodeDifference(JpgBitSource &source, const JpgHuffDecoder *table, int32_t &difference)
 {
     jpgFillBits(source);
     return jpgDecodeIndexed(source, table, jpgFirstLevelIndex(source.acc), difference);
@@ -197,8 +190,8 @@ JPG_INLINE bool jpgDecodeDifference(JpgBitSource& source, const JpgHuffDecoder* 
 // of two codes decoded after one fill, which fills only where the held bits run short (see
 // jpgDecodeIndexed); a fill before each code would cost more than that rarely taken branch.
 template <bool Checked = true, bool Paired = false>
-JPG_INLINE bool jpgDecodeNextDifference(JpgBitSource& source, const JpgHuffDecoder* table,
-                                        int32_t& difference)
+JPG_INLINE bool jpgDecodeNextDifference(JpgBitSource &source, const JpgHuffDecoder *table,
+                                        int32_t &difference)
 {
     const uint32_t index = jpgFirstLevelIndex(source.acc);
     if constexpr (!Paired)
@@ -209,6 +202,6 @@ JPG_INLINE bool jpgDecodeNextDifference(JpgBitSource& source, const JpgHuffDecod
 // Restart at a line end (T.81 H.2.1 with E.2.5): drops the rest of the current byte, then skips fill bytes
 // and consumes one RST0..RST7 (restartFound) or notes EOI (eoiSeen, left unconsumed); entropy-coded data
 // ends the search as well. Any other marker gives JPG_ERR_BAD_STREAM.
-JpgStatus jpgReadRestart(JpgBitSource& source, bool& restartFound, bool& eoiSeen);
+JpgStatus jpgReadRestart(JpgBitSource &source, bool &restartFound, bool &eoiSeen);
 
 #endif

@@ -231,4 +231,31 @@ struct JpgCategory {
 };
 JpgCategory jpgCategory(int32_t value);
 
+// Forced inlining for the per-sample helpers of the line routines.
+#if defined(_MSC_VER)
+#define JPG_INLINE __forceinline
+#else
+#define JPG_INLINE inline __attribute__((always_inline))
+#endif
+
+// Px of lossless predictors 1..7 (T.81 Table H.1), shared by writer and reader so that both predict alike:
+// signed 32-bit values of the unsigned samples; >> is an arithmetic shift.
+template <int Predictor> JPG_INLINE int32_t jpgPredict(int32_t ra, int32_t rb, int32_t rc)
+{
+    if constexpr (Predictor == 1)
+        return ra;
+    else if constexpr (Predictor == 2)
+        return rb;
+    else if constexpr (Predictor == 3)
+        return rc;
+    else if constexpr (Predictor == 4)
+        return ra + rb - rc;
+    else if constexpr (Predictor == 5)
+        return ra + ((rb - rc) >> 1);
+    else if constexpr (Predictor == 6)
+        return rb + ((ra - rc) >> 1);
+    else
+        return (ra + rb) >> 1;
+}
+
 #endif

@@ -155,25 +155,6 @@ template <typename T> inline int32_t sampleAt(const uint8_t *line, uint32_t inde
     return value;
 }
 
-// Px of predictors 1..7 (T.81 Table H.1); arithmetic shifts of signed values.
-template <int Predictor> inline int32_t predict(int32_t ra, int32_t rb, int32_t rc)
-{
-    if constexpr (Predictor == 1)
-        return ra;
-    else if constexpr (Predictor == 2)
-        return rb;
-    else if constexpr (Predictor == 3)
-        return rc;
-    else if constexpr (Predictor == 4)
-        return ra + rb - rc;
-    else if constexpr (Predictor == 5)
-        return ra + ((rb - rc) >> 1);
-    else if constexpr (Predictor == 6)
-        return rb + ((ra - rc) >> 1);
-    else
-        return (ra + rb) >> 1;
-}
-
 // First line of the scan or of a restart interval: 2^(P-1) for the first pixel, then Ra.
 template <typename T> void codeFirstLine(const LineCoder &coder, const uint8_t *line)
 {
@@ -201,7 +182,7 @@ void codeLine(const LineCoder &coder, const uint8_t *line, const uint8_t *above)
         const int32_t ra = sampleAt<T>(line, i - nf);
         const int32_t rb = sampleAt<T>(above, i);
         const int32_t rc = sampleAt<T>(above, i - nf);
-        emitDifference(coder, bits, c, sampleAt<T>(line, i) - predict<Predictor>(ra, rb, rc));
+        emitDifference(coder, bits, c, sampleAt<T>(line, i) - jpgPredict<Predictor>(ra, rb, rc));
         c = c + 1 == nf ? 0 : c + 1;
     }
     storeBits(bits);

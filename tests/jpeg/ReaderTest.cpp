@@ -4,6 +4,8 @@
 #include "WriterSupport.h"
 
 #include "jpeg/jpg.h"
+#include "jpeg/jpgRCore.h"
+#include "jpeg/jpgShare.h"
 
 #include <gtest/gtest.h>
 
@@ -21,14 +23,17 @@ struct Decoded {
     std::vector<uint16_t> samples;
 };
 
-// Opens, reports and delivers every line in calls of the given line counts (one call when empty).
-Decoded Decode(const std::vector<uint8_t>& stream, uint32_t flags = 0, std::vector<int> split = {})
+// Opens, reports and delivers every line in calls of the given line counts (one call when empty), with
+// the line routines for any processor when plainRoutines is set.
+Decoded Decode(const std::vector<uint8_t> &stream, uint32_t flags = 0, std::vector<int> split = {},
+               bool plainRoutines = false)
 {
     Decoded out;
     JpgHandle handle = nullptr;
     out.open = jpgReadPrologFromMemory(stream.data(), static_cast<int32_t>(stream.size()), flags, &handle);
     if (out.open != JPG_OK)
         return out;
+    handle->reader->plainRoutines = plainRoutines;
     jpgReadGetImageSize(handle, &out.width, &out.height);
     jpgReadGetNumberOfChannels(handle, &out.channels);
     jpgReadGetBitsPerSample(handle, &out.bits);
@@ -39,7 +44,12 @@ Decoded Decode(const std::vector<uint8_t>& stream, uint32_t flags = 0, std::vect
         split = {out.height};
     int done = 0;
     for (int count : split) {
-        JpgRect rect{out.width, count, perLine * bytes, out.channels * bytes * 8, out.channels, out.bits,
+        JpgRect rect{out.width,
+                     count,
+                     perLine * bytes,
+                     out.channels * bytes * 8,
+                     out.channels,
+                     out.bits,
                      buffer.data() + static_cast<size_t>(done) * perLine * bytes,
                      static_cast<int32_t>(buffer.size() - static_cast<size_t>(done) * perLine * bytes)};
         const JpgStatus status = jpgReadSpatialToRect(handle, &rect, count);
@@ -70,10 +80,11 @@ ReaderImage Image(int width, int height, int components, int precision, uint32_t
     return image;
 }
 
-JpgStatus OpenStatus(const std::vector<uint8_t>& stream, uint32_t flags = 0)
+JpgStatus OpenStatus(const std::vector<uint8_t> &stream, uint32_t flags = 0)
 {
     JpgHandle handle = nullptr;
-    const JpgStatus status = jpgReadPrologFromMemory(stream.data(), static_cast<int32_t>(stream.size()), flags, &handle);
+    const JpgStatus status =
+        jpgReadPrologFromMemory(stream.data(), static_cast<int32_t>(stream.size()), flags, &handle);
     if (handle != nullptr)
         jpgReadEpilog(handle);
     return status;
@@ -82,7 +93,7 @@ JpgStatus OpenStatus(const std::vector<uint8_t>& stream, uint32_t flags = 0)
 std::vector<uint8_t> Join(std::initializer_list<std::vector<uint8_t>> parts)
 {
     std::vector<uint8_t> all;
-    for (const auto& part : parts)
+    for (const auto &part : parts)
         all.insert(all.end(), part.begin(), part.end());
     return all;
 }
@@ -105,7 +116,7 @@ std::vector<uint8_t> Sos(std::vector<uint8_t> pairs, uint8_t ss = 1, uint8_t aha
 TEST(JpegReader, DecodesStreamsOfAnIndependentEncoderExactly)
 {
     struct Fixture {
-        const char* name;
+        const char *name;
         int precision;
         int channels;
         int predictor;
@@ -118,7 +129,7 @@ TEST(JpegReader, DecodesStreamsOfAnIndependentEncoderExactly)
         {"gray16_sv3", 16, 1, 3, 0},       {"gray16_sv5_pt2", 16, 1, 5, 2},
         {"gray16_sv6", 16, 1, 6, 0},       {"rgb8_sv4", 8, 3, 4, 0},
     };
-    for (const Fixture& f : fixtures) {
+    for (const Fixture &f : fixtures) {
         const std::vector<uint8_t> stream = ReadFixture(std::string(f.name) + ".jpg");
         const std::vector<uint8_t> raw = ReadFixture(std::string(f.name) + ".raw");
         ASSERT_FALSE(stream.empty()) << f.name;
@@ -192,7 +203,8 @@ TEST(JpegReader, MoreLinesThanRemainDeliversTheRestThenFails)
     ReaderImage image = Image(5, 4, 1, 8);
     const std::vector<uint8_t> stream = BuildLosslessStream(image);
     JpgHandle handle = nullptr;
-    ASSERT_EQ(jpgReadPrologFromMemory(stream.data(), static_cast<int32_t>(stream.size()), 0, &handle), JPG_OK);
+    ASSERT_EQ(jpgReadPrologFromMemory(stream.data(), static_cast<int32_t>(stream.size()), 0, &handle),
+              JPG_OK);
     std::vector<uint8_t> buffer(5 * 10, 0xEE);
     JpgRect rect{5, 10, 5, 8, 1, 8, buffer.data(), static_cast<int32_t>(buffer.size())};
     EXPECT_EQ(jpgReadSpatialToRect(handle, &rect, 10), JPG_OK);
@@ -226,13 +238,21 @@ TEST(JpegReader, PrecisionEightDeliversOneByteAndNineTwoBytesPerSample)
     ReaderImage eight = Image(4, 2, 1, 8);
     ReaderImage nine = Image(4, 2, 1, 9);
     nine.samples[5] = 511;
-    for (const ReaderImage* image : {&eight, &nine}) {
-        const std::vector<uint8_t> stream = BuildLosslessStream(*image, {SeventeenCategoryTable(), {}, true, {}});
+    for (const ReaderImage *image : {&eight, &nine}) {
+        const std::vector<uint8_t> stream =
+            BuildLosslessStream(*image, {SeventeenCategoryTable(), {}, true, {}});
         JpgHandle handle = nullptr;
-        ASSERT_EQ(jpgReadPrologFromMemory(stream.data(), static_cast<int32_t>(stream.size()), 0, &handle), JPG_OK);
+        ASSERT_EQ(jpgReadPrologFromMemory(stream.data(), static_cast<int32_t>(stream.size()), 0, &handle),
+                  JPG_OK);
         const size_t width = image->precision > 8 ? 2 : 1;
         std::vector<uint8_t> buffer(8 * width);
-        JpgRect rect{4, 2, static_cast<int32_t>(4 * width), 8, 1, image->precision, buffer.data(),
+        JpgRect rect{4,
+                     2,
+                     static_cast<int32_t>(4 * width),
+                     8,
+                     1,
+                     image->precision,
+                     buffer.data(),
                      static_cast<int32_t>(buffer.size())};
         ASSERT_EQ(jpgReadSpatialToRect(handle, &rect, 2), JPG_OK);
         for (size_t i = 0; i < 8; ++i) {
@@ -251,7 +271,8 @@ TEST(JpegReader, RestartIntervalsOfWholeLinesStartEveryIntervalAsAFirstLine)
         ReaderImage image = Image(7, 6, 3, 12);
         image.predictor = 4;
         image.restartInterval = 7 * linesPerInterval;
-        const std::vector<uint8_t> stream = BuildLosslessStream(image, {SeventeenCategoryTable(), {}, true, {}});
+        const std::vector<uint8_t> stream =
+            BuildLosslessStream(image, {SeventeenCategoryTable(), {}, true, {}});
         const Decoded d = Decode(stream, 0, {1, 4, 1});
         ASSERT_EQ(d.lines, JPG_OK) << linesPerInterval;
         EXPECT_EQ(d.samples, image.samples) << linesPerInterval;
@@ -262,7 +283,8 @@ TEST(JpegReader, NoiseWithLargeDifferencesDecodesExactlyFarFromAndNearTheEndOfTh
 {
     // Uniform noise makes differences of every category and many stuffed 0xFF bytes. The early lines of a
     // stream decode far from its end (two codes per fill, no end checks), the last ones near it (a fill
-    // per code, checked); every component count takes both ways, with and without restarts.
+    // per code, checked); every component count takes both ways, with and without restarts, with the line
+    // routines chosen for this processor and with those built for any processor.
     for (int components = 1; components <= 4; ++components) {
         for (int restartLines : {0, 1}) {
             ReaderImage image;
@@ -279,9 +301,12 @@ TEST(JpegReader, NoiseWithLargeDifferencesDecodesExactlyFarFromAndNearTheEndOfTh
             }
             const std::vector<uint8_t> stream =
                 BuildLosslessStream(image, {SeventeenCategoryTable(), {}, true, {}});
-            const Decoded d = Decode(stream, 0, {7, 33});
-            ASSERT_EQ(d.lines, JPG_OK) << components << " components, restarts " << restartLines;
-            EXPECT_EQ(d.samples, image.samples) << components << " components, restarts " << restartLines;
+            for (bool plain : {false, true}) {
+                const Decoded d = Decode(stream, 0, {7, 33}, plain);
+                ASSERT_EQ(d.lines, JPG_OK) << components << " components, restarts " << restartLines;
+                EXPECT_EQ(d.samples, image.samples) << components << " components, restarts " << restartLines
+                                                    << (plain ? ", routines for any processor" : "");
+            }
         }
     }
 }
@@ -312,10 +337,10 @@ TEST(JpegReader, PredictorsFiveAndSixShiftNegativeDifferencesArithmetically)
         uint16_t expected;
     };
     const Case cases[] = {
-        {5, {6 - 128, 3 - 6, 10 - 6, 0}, 8},  // Ra 10, Rb 3, Rc 6: 10 + (-3 >> 1) = 8
-        {6, {6 - 128, 10 - 6, 3 - 6, 0}, 8},  // Ra 3, Rb 10, Rc 6: 10 + (-3 >> 1) = 8
+        {5, {6 - 128, 3 - 6, 10 - 6, 0}, 8}, // Ra 10, Rb 3, Rc 6: 10 + (-3 >> 1) = 8
+        {6, {6 - 128, 10 - 6, 3 - 6, 0}, 8}, // Ra 3, Rb 10, Rc 6: 10 + (-3 >> 1) = 8
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         ReaderImage image;
         image.width = 2;
         image.height = 2;
@@ -335,7 +360,8 @@ TEST(JpegReader, PredictorZeroDeliversTheFirstLineThenRefusesTheNext)
     image.predictor = 0;
     const std::vector<uint8_t> stream = BuildLosslessStream(image);
     JpgHandle handle = nullptr;
-    ASSERT_EQ(jpgReadPrologFromMemory(stream.data(), static_cast<int32_t>(stream.size()), 0, &handle), JPG_OK);
+    ASSERT_EQ(jpgReadPrologFromMemory(stream.data(), static_cast<int32_t>(stream.size()), 0, &handle),
+              JPG_OK);
     std::vector<uint8_t> buffer(18);
     JpgRect rect{6, 3, 6, 8, 1, 8, buffer.data(), 18};
     EXPECT_EQ(jpgReadSpatialToRect(handle, &rect, 3), JPG_ERR_INVALID_PARAMETER);
@@ -362,7 +388,8 @@ TEST(JpegReader, TwoByteLinesAtOddAddressesDecodeLikeAlignedOnes)
     ReaderImage image = Image(5, 3, 1, 12);
     const std::vector<uint8_t> stream = BuildLosslessStream(image, {SeventeenCategoryTable(), {}, true, {}});
     JpgHandle handle = nullptr;
-    ASSERT_EQ(jpgReadPrologFromMemory(stream.data(), static_cast<int32_t>(stream.size()), 0, &handle), JPG_OK);
+    ASSERT_EQ(jpgReadPrologFromMemory(stream.data(), static_cast<int32_t>(stream.size()), 0, &handle),
+              JPG_OK);
     std::vector<uint8_t> buffer(1 + 11 * 3);
     JpgRect rect{5, 3, 11, 16, 1, 12, buffer.data() + 1, 11 * 3};
     ASSERT_EQ(jpgReadSpatialToRect(handle, &rect, 1), JPG_OK);
@@ -389,11 +416,17 @@ TEST(JpegReader, ReportsFrameParametersOfEveryProcessButDeliversOnlyLossless)
     const uint32_t processes[] = {JPG_PROCESS_BASELINE, JPG_PROCESS_EXTENDED, JPG_PROCESS_PROGRESSIVE};
     for (uint16_t n = 0; n < 3; ++n) {
         const std::vector<uint8_t> stream =
-            Join({kSoi, dqt, DhtSegment(0x00, TableK3()), DhtSegment(0x10, TableK3()),
+            Join({kSoi,
+                  dqt,
+                  DhtSegment(0x00, TableK3()),
+                  DhtSegment(0x10, TableK3()),
                   FrameHeader(static_cast<uint16_t>(0xFFC0 + n), 8, 48, 64, components),
-                  Sos({1, 0x00, 2, 0x00, 3, 0x00}, 0, 0), {0x12, 0x34}, kEoi});
+                  Sos({1, 0x00, 2, 0x00, 3, 0x00}, 0, 0),
+                  {0x12, 0x34},
+                  kEoi});
         JpgHandle handle = nullptr;
-        ASSERT_EQ(jpgReadPrologFromMemory(stream.data(), static_cast<int32_t>(stream.size()), 0, &handle), JPG_OK);
+        ASSERT_EQ(jpgReadPrologFromMemory(stream.data(), static_cast<int32_t>(stream.size()), 0, &handle),
+                  JPG_OK);
         uint32_t process = 0;
         int32_t channels = 0, bits = 0, width = 0, height = 0;
         EXPECT_EQ(jpgReadGetProcess(handle, &process), JPG_OK);
@@ -412,8 +445,8 @@ TEST(JpegReader, ReportsFrameParametersOfEveryProcessButDeliversOnlyLossless)
         EXPECT_EQ(jpgReadEpilog(handle), JPG_OK);
     }
     // Without its quantization table a DCT frame does not open.
-    EXPECT_EQ(OpenStatus(Join({kSoi, DhtSegment(0x00, TableK3()), FrameHeader(0xFFC0, 8, 8, 8, kGreyComponent),
-                               Sos({1, 0x00}, 0, 0), kEoi})),
+    EXPECT_EQ(OpenStatus(Join({kSoi, DhtSegment(0x00, TableK3()),
+                               FrameHeader(0xFFC0, 8, 8, 8, kGreyComponent), Sos({1, 0x00}, 0, 0), kEoi})),
               JPG_ERR_BAD_STREAM);
 }
 
@@ -431,28 +464,36 @@ TEST(JpegReader, RejectsHeaderDefects)
     for (int i = 0; i < 9; ++i)
         nineTables = Join({nineTables, DhtSegment(i % 2 == 0 ? 0x00 : 0x11, TableK3())});
     struct Case {
-        const char* name;
+        const char *name;
         std::vector<uint8_t> stream;
         JpgStatus status;
     };
     const Case cases[] = {
         {"no SOI", Join({{0xFF, 0xD9}, dht, sof, scan, data, kEoi}), JPG_ERR_BAD_STREAM},
-        {"SOF5", Join({kSoi, dht, FrameHeader(0xFFC5, 8, 2, 2, kGreyComponent), scan, data, kEoi}), JPG_ERR_UNSUPPORTED},
-        {"five components", Join({kSoi, dht, FrameHeader(0xFFC3, 8, 2, 2, std::vector<uint8_t>(15, 1)), scan, kEoi}),
+        {"SOF5", Join({kSoi, dht, FrameHeader(0xFFC5, 8, 2, 2, kGreyComponent), scan, data, kEoi}),
          JPG_ERR_UNSUPPORTED},
-        {"no components", Join({kSoi, dht, FrameHeader(0xFFC3, 8, 2, 2, {}), scan, kEoi}), JPG_ERR_BAD_STREAM},
-        {"H of 3", Join({kSoi, dht, FrameHeader(0xFFC3, 8, 2, 2, {1, 0x31, 0, 2, 0x11, 0}), kEoi}), JPG_ERR_UNSUPPORTED},
+        {"five components",
+         Join({kSoi, dht, FrameHeader(0xFFC3, 8, 2, 2, std::vector<uint8_t>(15, 1)), scan, kEoi}),
+         JPG_ERR_UNSUPPORTED},
+        {"no components", Join({kSoi, dht, FrameHeader(0xFFC3, 8, 2, 2, {}), scan, kEoi}),
+         JPG_ERR_BAD_STREAM},
+        {"H of 3", Join({kSoi, dht, FrameHeader(0xFFC3, 8, 2, 2, {1, 0x31, 0, 2, 0x11, 0}), kEoi}),
+         JPG_ERR_UNSUPPORTED},
         {"DHT Th 4", Join({kSoi, DhtSegment(0x04, TableK3()), sof, scan, data, kEoi}), JPG_ERR_BAD_STREAM},
         {"DHT Tc 2", Join({kSoi, DhtSegment(0x20, TableK3()), sof, scan, data, kEoi}), JPG_ERR_BAD_STREAM},
-        {"DHT over 256 symbols", Join({kSoi, DhtSegment(0x00, tooMany), sof, scan, data, kEoi}), JPG_ERR_BAD_STREAM},
-        {"DHT impossible code", Join({kSoi, DhtSegment(0x00, impossible), sof, scan, data, kEoi}), JPG_ERR_BAD_STREAM},
-        {"DHT beyond segment", Join({kSoi, Segment(0xFFC4, {0x00, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5}),
-                                     sof, scan, data, kEoi}),
+        {"DHT over 256 symbols", Join({kSoi, DhtSegment(0x00, tooMany), sof, scan, data, kEoi}),
+         JPG_ERR_BAD_STREAM},
+        {"DHT impossible code", Join({kSoi, DhtSegment(0x00, impossible), sof, scan, data, kEoi}),
+         JPG_ERR_BAD_STREAM},
+        {"DHT beyond segment",
+         Join({kSoi, Segment(0xFFC4, {0x00, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5}), sof, scan,
+               data, kEoi}),
          JPG_ERR_SEGMENT_LENGTH},
         {"nine tables", Join({kSoi, nineTables, sof, scan, data, kEoi}), JPG_ERR_BAD_STREAM},
         {"DQT Tq 4", Join({kSoi, Segment(0xFFDB, std::vector<uint8_t>(65, 4)), dht, sof, scan, data, kEoi}),
          JPG_ERR_BAD_STREAM},
-        {"DQT beyond segment", Join({kSoi, Segment(0xFFDB, std::vector<uint8_t>(60, 0)), dht, sof, scan, kEoi}),
+        {"DQT beyond segment",
+         Join({kSoi, Segment(0xFFDB, std::vector<uint8_t>(60, 0)), dht, sof, scan, kEoi}),
          JPG_ERR_SEGMENT_LENGTH},
         {"DRI of 3 bytes", Join({kSoi, Segment(0xFFDD, {0, 1, 2}), dht, sof, scan, data, kEoi}),
          JPG_ERR_SEGMENT_LENGTH},
@@ -460,7 +501,8 @@ TEST(JpegReader, RejectsHeaderDefects)
         {"DC table 4", Join({kSoi, dht, sof, Sos({1, 0x40}), data, kEoi}), JPG_ERR_BAD_STREAM},
         {"DC table never defined", Join({kSoi, dht, sof, Sos({1, 0x10}), data, kEoi}), JPG_ERR_BAD_STREAM},
         {"scan lacks a component",
-         Join({kSoi, dht, FrameHeader(0xFFC3, 8, 2, 2, {1, 0x11, 0, 2, 0x11, 0}), Sos({1, 0x00}), data, kEoi}),
+         Join(
+             {kSoi, dht, FrameHeader(0xFFC3, 8, 2, 2, {1, 0x11, 0, 2, 0x11, 0}), Sos({1, 0x00}), data, kEoi}),
          JPG_ERR_BAD_STREAM},
         {"category 17", Join({kSoi, DhtSegment(0x00, wide), sof, scan, data, kEoi}), JPG_ERR_BAD_STREAM},
         {"frame followed by a frame", Join({kSoi, dht, sof, sof, scan, data, kEoi}), JPG_ERR_BAD_STREAM},
@@ -470,7 +512,7 @@ TEST(JpegReader, RejectsHeaderDefects)
         {"stream ends in a segment", Join({kSoi, {0xFF, 0xDD, 0x00, 0x04, 0x00}}), JPG_ERR_END_OF_DATA},
         {"segment longer than stream", Join({kSoi, {0xFF, 0xE0, 0xFF, 0xF0, 1, 2}}), JPG_ERR_READ},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         const bool hasEoi = c.stream.size() >= 2 && c.stream[c.stream.size() - 1] == 0xD9;
         const uint32_t flags = hasEoi ? 0 : 2;
         EXPECT_EQ(OpenStatus(c.stream, flags), c.status) << c.name;
@@ -500,13 +542,16 @@ TEST(JpegReader, ChecksTheRectangleBeforeWritingAnyLine)
 {
     const std::vector<uint8_t> stream = BuildLosslessStream(Image(4, 3, 2, 8));
     JpgHandle handle = nullptr;
-    ASSERT_EQ(jpgReadPrologFromMemory(stream.data(), static_cast<int32_t>(stream.size()), 0, &handle), JPG_OK);
+    ASSERT_EQ(jpgReadPrologFromMemory(stream.data(), static_cast<int32_t>(stream.size()), 0, &handle),
+              JPG_OK);
     std::vector<uint8_t> buffer(24, 0xEE);
     JpgRect rect{4, 3, 8, 16, 2, 8, buffer.data(), 23};
-    EXPECT_EQ(jpgReadSpatialToRect(handle, &rect, 3), JPG_ERR_INVALID_PARAMETER) << "data size one byte short";
+    EXPECT_EQ(jpgReadSpatialToRect(handle, &rect, 3), JPG_ERR_INVALID_PARAMETER)
+        << "data size one byte short";
     rect.dataSize = 24;
     rect.bytesPerLine = 7;
-    EXPECT_EQ(jpgReadSpatialToRect(handle, &rect, 1), JPG_ERR_INVALID_PARAMETER) << "line shorter than X * Nf";
+    EXPECT_EQ(jpgReadSpatialToRect(handle, &rect, 1), JPG_ERR_INVALID_PARAMETER)
+        << "line shorter than X * Nf";
     EXPECT_EQ(buffer, std::vector<uint8_t>(24, 0xEE));
     rect.bytesPerLine = 8;
     EXPECT_EQ(jpgReadSpatialToRect(handle, &rect, -1), JPG_ERR_INVALID_PARAMETER);
@@ -519,7 +564,7 @@ TEST(JpegReader, ChecksTheRectangleBeforeWritingAnyLine)
 TEST(JpegReader, RejectsFramesTheLineDecoderCannotDeliver)
 {
     struct Case {
-        const char* name;
+        const char *name;
         int precision;
         int height;
         int pointTransform;
@@ -530,12 +575,17 @@ TEST(JpegReader, RejectsFramesTheLineDecoderCannotDeliver)
         {"precision 1", 1, 2, 0},
         {"point transform equal to precision", 8, 2, 8},
     };
-    for (const Case& c : cases) {
+    for (const Case &c : cases) {
         const std::vector<uint8_t> stream =
-            Join({kSoi, DhtSegment(0x00, TableK3()), FrameHeader(0xFFC3, c.precision, c.height, 2, kGreyComponent),
-                  Sos({1, 0x00}, 1, static_cast<uint8_t>(c.pointTransform)), {0x00}, kEoi});
+            Join({kSoi,
+                  DhtSegment(0x00, TableK3()),
+                  FrameHeader(0xFFC3, c.precision, c.height, 2, kGreyComponent),
+                  Sos({1, 0x00}, 1, static_cast<uint8_t>(c.pointTransform)),
+                  {0x00},
+                  kEoi});
         JpgHandle handle = nullptr;
-        ASSERT_EQ(jpgReadPrologFromMemory(stream.data(), static_cast<int32_t>(stream.size()), 0, &handle), JPG_OK)
+        ASSERT_EQ(jpgReadPrologFromMemory(stream.data(), static_cast<int32_t>(stream.size()), 0, &handle),
+                  JPG_OK)
             << c.name;
         std::vector<uint8_t> buffer(8);
         JpgRect rect{2, 2, 4, 16, 1, c.precision, buffer.data(), 8};
@@ -546,9 +596,12 @@ TEST(JpegReader, RejectsFramesTheLineDecoderCannotDeliver)
 
 TEST(JpegReader, InvalidCodeInTheDataFailsTheLine)
 {
-    const std::vector<uint8_t> stream = Join({kSoi, DhtSegment(0x00, TableK3()),
-                                              FrameHeader(0xFFC3, 8, 2, 4, kGreyComponent), Sos({1, 0x00}),
-                                              {0x3F, 0xFF, 0x00, 0xFF, 0x00}, kEoi}); // 00 111111 111..: no code
+    const std::vector<uint8_t> stream = Join({kSoi,
+                                              DhtSegment(0x00, TableK3()),
+                                              FrameHeader(0xFFC3, 8, 2, 4, kGreyComponent),
+                                              Sos({1, 0x00}),
+                                              {0x3F, 0xFF, 0x00, 0xFF, 0x00},
+                                              kEoi}); // 00 111111 111..: no code
     const Decoded d = Decode(stream);
     ASSERT_EQ(d.open, JPG_OK);
     EXPECT_EQ(d.lines, JPG_ERR_FAILED);
@@ -558,10 +611,11 @@ TEST(JpegReader, StopsAStreamThatClaimsFarMoreDataThanItHolds)
 {
     // Category 0 has the code 1, so the 1-bits past the end decode without end; the frame claims 60000 lines.
     const ReaderTable ones = {{2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {1, 0}};
-    const std::vector<uint8_t> stream = Join({kSoi, DhtSegment(0x00, ones),
-                                              FrameHeader(0xFFC3, 8, 60000, 1000, kGreyComponent), Sos({1, 0x00})});
+    const std::vector<uint8_t> stream = Join(
+        {kSoi, DhtSegment(0x00, ones), FrameHeader(0xFFC3, 8, 60000, 1000, kGreyComponent), Sos({1, 0x00})});
     JpgHandle handle = nullptr;
-    ASSERT_EQ(jpgReadPrologFromMemory(stream.data(), static_cast<int32_t>(stream.size()), 2, &handle), JPG_OK);
+    ASSERT_EQ(jpgReadPrologFromMemory(stream.data(), static_cast<int32_t>(stream.size()), 2, &handle),
+              JPG_OK);
     std::vector<uint8_t> buffer(1000 * 100);
     JpgRect rect{1000, 100, 1000, 8, 1, 8, buffer.data(), static_cast<int32_t>(buffer.size())};
     EXPECT_EQ(jpgReadSpatialToRect(handle, &rect, 100), JPG_ERR_BAD_STREAM);

@@ -8,6 +8,9 @@
 
 #include <bit>
 #include <cstdint>
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 // End state of the stream: a refill that delivers no byte makes it failed, a further one exhausted.
 inline constexpr uint32_t kJpgSourceOpen = 0;
@@ -88,17 +91,31 @@ inline constexpr uint32_t kJpgFilledBits = 40;
 JPG_INLINE bool jpgFillWord(JpgBitSource &source)
 {
     const uint64_t word = jpgLoadBigEndian64(source.next);
+    const uint32_t fit = (63 - source.bits) >> 3; // bits is at most 63
+    source.acc |= word >> source.bits;
+#if defined(__SSE2__) || defined(_M_X64)
+    // Bit i set where staged byte i is 0xFF and fits. A 0xFF further on is left to a later fill: looking
+    // at the bytes that fit only, each 0xFF turns the branch below once instead of two or three times.
+    const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(source.next));
+    const auto ones = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(-1)))) &
+                      ((1u << fit) - 1);
+    if (ones == 0) [[likely]] {
+        source.bits += fit * 8;
+        source.next += fit;
+        return true;
+    }
+    const auto before = static_cast<uint32_t>(std::countr_zero(ones)); // bytes before the first 0xFF
+#else
     // Top bit of a byte set where the byte is 0xFF (zero in ~word); a borrow can also mark bytes before a
     // 0xFF, but never one before the first 0xFF.
     const uint64_t ones = (~word - 0x0101010101010101u) & word & 0x8080808080808080u;
-    const uint32_t fit = (63 - source.bits) >> 3; // bits is at most 63
-    source.acc |= word >> source.bits;
     if (ones == 0) [[likely]] {
         source.bits += fit * 8;
         source.next += fit;
         return true;
     }
     const uint32_t before = static_cast<uint32_t>(std::countl_zero(ones)) >> 3;
+#endif
     const uint32_t taken = fit < before ? fit : before;
     source.bits += taken * 8;
     source.next += taken;

@@ -2,8 +2,8 @@
 # Debian wants them (gzip -9n: no name or time stamp, so the page is the same on every build).
 find_program(KLV_HELP2MAN help2man)
 find_program(KLV_GZIP gzip)
-if(CMAKE_CROSSCOMPILING)
-    return() # the programs cannot run here to print their help
+if(CMAKE_CROSSCOMPILING OR KLV_SANITIZE OR KLV_BUILD_FUZZ)
+    return() # the programs cannot run here to print their help, or the build is not one to install
 endif()
 if(NOT KLV_HELP2MAN OR NOT KLV_GZIP)
     message(WARNING "help2man or gzip not found: no manual pages are built (scripts/deps installs help2man)")

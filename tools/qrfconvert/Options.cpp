@@ -2,8 +2,11 @@
 #include "Options.h"
 
 #include "KlvVersion.h"
+#include "NameText.h"
 
 #include <CLI/CLI.hpp>
+#include <iostream>
+#include <sstream>
 #include <thread>
 
 namespace qrfconvert {
@@ -56,8 +59,10 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options)
         ->check(CLI::Range(1u, 256u).description(""))
         ->type_name("N")
         ->default_str(std::to_string(options.jobs));
-    app.add_flag("-f,--force", options.force, "replace existing QRF files (default: leave them, report skipped)");
-    app.add_flag("--keep-mtime", options.keepModificationTime, "give each QRF file its input's modification time");
+    app.add_flag("-f,--force", options.force,
+                 "replace existing QRF files (default: leave them, report skipped)");
+    app.add_flag("--keep-mtime", options.keepModificationTime,
+                 "give each QRF file its input's modification time");
     app.add_flag("-n,--dry-run", options.dryRun, "list what would be converted and where; write nothing");
     app.add_flag("--json", options.json, "report every file as JSON on standard output");
     auto* q = app.add_flag("-q,--quiet", quiet, "print only failures");
@@ -67,7 +72,10 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options)
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        const int code = app.exit(e); // prints help, version or the error with a hint
+        // Help and version as they are; an error quotes the arguments, which may hold any bytes.
+        std::ostringstream error;
+        const int code = app.exit(e, std::cout, error);
+        std::cerr << LinesForTerminal(error.str());
         return code == 0 ? kExitOk : kExitUsage;
     }
 

@@ -2,6 +2,7 @@
 #include "Interrupt.h"
 #include "JobRunner.h"
 #include "JsonReport.h"
+#include "NameText.h"
 #include "Options.h"
 #include "Plan.h"
 #include "Progress.h"
@@ -25,7 +26,7 @@ int main(int argc, char** argv)
     std::ostream& text = options.json ? std::cerr : std::cout;
     if (options.verbosity != Verbosity::Quiet)
         for (const std::string& note : plan.notes)
-            std::cerr << "qrfconvert: " << note << '\n';
+            std::cerr << "qrfconvert: " << ForTerminal(note) << '\n';
 
     if (options.dryRun) {
         if (options.json)

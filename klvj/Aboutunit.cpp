@@ -12,7 +12,6 @@ namespace klvj {
 TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::TAboutForm>())
 {
     ui_->setupUi(this);
-    setFont(FormFont());
     setFixedSize(397, 145);
     SetBackground(ui_->Panel1, kCream);
     QFont bold = ui_->Label1->font();

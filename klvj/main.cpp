@@ -1,5 +1,6 @@
 // klvj: the desktop converter. One instance per user; the main window, the progress dialog and the about
 // dialog are created at start, in that order, and live until the program ends.
+#include "ApplicationLook.h"
 #include "SingleInstance.h"
 #include "mainUnit.h"
 
@@ -13,6 +14,7 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("QRF Converter"));
+    klvj::ApplyApplicationLook(app);
 
     klvj::SingleInstance instance;
     if (!instance.Acquire())

@@ -143,6 +143,19 @@ void TmainForm::UpdateConvertEnabled()
     ui_->ConvertToolButton->setEnabled(ready);
 }
 
+void TmainForm::SrcDirEditChange()
+{
+    // The whole folder on demand, for a path longer than the field.
+    ui_->SrcDirEdit->setToolTip(ui_->SrcDirEdit->text());
+    UpdateConvertEnabled();
+}
+
+void TmainForm::DestDirEditChange()
+{
+    ui_->DestDirEdit->setToolTip(ui_->DestDirEdit->text());
+    UpdateConvertEnabled();
+}
+
 void TmainForm::SpeedButton1Click()
 {
     const QString folder = BrowseForFolder(this, LoadStr(1), ui_->SrcDirEdit->text());

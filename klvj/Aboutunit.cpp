@@ -5,6 +5,7 @@
 #include "StringTable.h"
 #include "ui_Aboutunit.h"
 
+#include <QIcon>
 #include <QStyle>
 
 namespace klvj {
@@ -17,6 +18,8 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent), ui_(std::make_unique<
     QFont bold = ui_->Label1->font();
     bold.setBold(true);
     ui_->Label1->setFont(bold);
+    // Drawn from the scalable source at the screen's pixel ratio, so it stays sharp on a scaled display.
+    ui_->Image1->setPixmap(QIcon(QStringLiteral(":/images/klvj.svg")).pixmap(32, 32));
     ui_->BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
     connect(ui_->BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
     setWindowTitle(LoadStr(53));

@@ -4,6 +4,7 @@
 #include "FormStyle.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -13,6 +14,7 @@ namespace klvj {
 bool ApplyApplicationLook(QApplication& app)
 {
     QApplication::setFont(FormFont());
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/klvj.svg")));
     // The interface is Japanese whatever the session's language, so Qt's part of it is too.
     const QLocale japanese(QLocale::Japanese, QLocale::Japan);
     QLocale::setDefault(japanese);

@@ -5,7 +5,6 @@
 #include "mainUnit.h"
 
 #include <QApplication>
-#include <QIcon>
 #include <QMessageBox>
 
 #include <exception>
@@ -21,7 +20,6 @@ int main(int argc, char* argv[])
         return 0; // the running instance has come to the front
 
     try {
-        QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/klvj.xpm")));
         klvj::TmainForm mainForm(klvj::SettingsFilePath());
         QObject::connect(&instance, &klvj::SingleInstance::ActivationRequested, &mainForm,
                          [&mainForm] { klvj::BringToFront(&mainForm); });

@@ -1,6 +1,7 @@
 // The look under the desktop's choices: every place a window fixes a background keeps its text readable
 // under a dark palette (WCAG contrast from the palette roles), one font for the whole program, Qt's own
-// texts in Japanese, and the whole path on demand where a field or a label cannot show it.
+// texts in Japanese, the icons drawn from their scalable sources, and the whole path on demand where a field
+// or a label cannot show it.
 #include "Aboutunit.h"
 #include "ApplicationLook.h"
 #include "FormStyle.h"
@@ -14,6 +15,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 
 #include <cmath>
@@ -96,8 +98,10 @@ class TestLook : public QObject {
     Q_OBJECT
 private slots:
     void FixedBackgroundsKeepReadableTextUnderDarkPalette();
-    void OneFontAndQtTextsInJapaneseForTheWholeProgram();
+    void OneFontIconAndQtTextsInJapaneseForTheWholeProgram();
     void LongFolderShowsWholeInTooltip();
+    void IconsStayCrispAtOneAndTwoTimesWithGreyDisabledStates_data();
+    void IconsStayCrispAtOneAndTwoTimesWithGreyDisabledStates();
 };
 
 void TestLook::FixedBackgroundsKeepReadableTextUnderDarkPalette()
@@ -123,7 +127,7 @@ void TestLook::FixedBackgroundsKeepReadableTextUnderDarkPalette()
     }
 }
 
-void TestLook::OneFontAndQtTextsInJapaneseForTheWholeProgram()
+void TestLook::OneFontIconAndQtTextsInJapaneseForTheWholeProgram()
 {
     QVERIFY2(ApplyApplicationLook(*qApp), "Qt's Japanese translations (qt6-translations-l10n) are missing");
     const QString family = QFontInfo(FormFont()).family();
@@ -132,6 +136,7 @@ void TestLook::OneFontAndQtTextsInJapaneseForTheWholeProgram()
     QMessageBox box(QMessageBox::Warning, "t", "x", QMessageBox::Ok);
     for (QWidget* widget : QList<QWidget*>{&main, main.findChild<QMenu*>("MenuFile"), &box})
         QCOMPARE(QFontInfo(widget->font()).family(), family);
+    QCOMPARE(main.windowIcon().pixmap(32).toImage(), QIcon(":/images/klvj.svg").pixmap(32).toImage());
     // Qt's own words: the edit fields' context menu and the standard buttons.
     QCOMPARE(QCoreApplication::translate("QLineEdit", "&Copy"), QStringLiteral("コピー(&C)"));
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("キャンセル"));
@@ -147,6 +152,48 @@ void TestLook::LongFolderShowsWholeInTooltip()
     QCOMPARE(edit->toolTip(), folder);
     main.findChild<QLineEdit*>("DestDirEdit")->setText(folder + "/qrf");
     QCOMPARE(main.findChild<QLineEdit*>("DestDirEdit")->toolTip(), folder + "/qrf");
+}
+
+void TestLook::IconsStayCrispAtOneAndTwoTimesWithGreyDisabledStates_data()
+{
+    // A row of each image where its leftmost edge is a straight vertical one, at unit x.
+    QTest::addColumn<QString>("image");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("x");
+    QTest::newRow("program") << "klvj" << 16 << 1;
+    QTest::newRow("convert") << "convert" << 24 << 4;
+    QTest::newRow("convert, disabled") << "convert_disabled" << 24 << 4;
+    QTest::newRow("folder") << "folder" << 20 << 2;
+    QTest::newRow("folder, disabled") << "folder_disabled" << 20 << 2;
+}
+
+void TestLook::IconsStayCrispAtOneAndTwoTimesWithGreyDisabledStates()
+{
+    QFETCH(QString, image);
+    QFETCH(int, row);
+    QFETCH(int, x);
+    const QIcon icon(":/images/" + image + ".svg");
+    for (int ratio : {1, 2}) {
+        const QImage drawn = icon.pixmap(QSize(32, 32), ratio).toImage();
+        QCOMPARE(drawn.size(), QSize(32 * ratio, 32 * ratio)); // drawn at the ratio, not enlarged
+        // A crisp edge: the pixel column before it empty, the first one inside fully covered.
+        QCOMPARE(qAlpha(drawn.pixel(x * ratio - 1, row * ratio)), 0);
+        QCOMPARE(qAlpha(drawn.pixel(x * ratio, row * ratio)), 255);
+    }
+    if (!image.endsWith("_disabled"))
+        return;
+    // The disabled image is what the buttons show when disabled, and it has no colour.
+    QTemporaryDir dir;
+    TmainForm main(dir.filePath("klvj.INI"));
+    const char* button = image.startsWith("convert") ? "ConvertToolButton" : "SpeedButton1";
+    const QImage shown =
+        main.findChild<QToolButton*>(button)->icon().pixmap(QSize(32, 32), 1, QIcon::Disabled).toImage();
+    QCOMPARE(shown, icon.pixmap(QSize(32, 32), 1).toImage());
+    for (int y = 0; y < 32; ++y)
+        for (int i = 0; i < 32; ++i) {
+            const QRgb p = shown.pixel(i, y);
+            QVERIFY2(qRed(p) == qGreen(p) && qGreen(p) == qBlue(p), "a coloured pixel in a disabled image");
+        }
 }
 
 QTEST_MAIN(TestLook)

@@ -77,6 +77,7 @@ TmainForm::TmainForm(const QString& settingsPath, QWidget* parent)
     // The run's summary stays in the status bar; hints pass over it while the pointer rests on a control.
     runSummary_ = new QLabel(ui_->StatusBar1);
     runSummary_->setObjectName(QStringLiteral("RunSummary"));
+    runSummary_->setContentsMargins(4, 0, 0, 0);
     ui_->StatusBar1->addWidget(runSummary_, 1);
 
     connect(ui_->SrcDirEdit, &QLineEdit::textChanged, this, &TmainForm::SrcDirEditChange);

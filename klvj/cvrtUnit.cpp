@@ -20,7 +20,6 @@ QString ProgressCaption(int remaining)
 TcvrtForm::TcvrtForm(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::TcvrtForm>())
 {
     ui_->setupUi(this);
-    setFont(FormFont());
     // A dialog border without border icons: no Close button, and it stays above the main window.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
     setFixedSize(442, 215);

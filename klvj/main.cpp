@@ -1,11 +1,11 @@
 // klvj: the desktop converter. One instance per user; the main window, the progress dialog and the about
 // dialog are created at start, in that order, and live until the program ends.
 #include "KlvVersion.h"
+#include "ApplicationLook.h"
 #include "SingleInstance.h"
 #include "mainUnit.h"
 
 #include <QApplication>
-#include <QIcon>
 #include <QMessageBox>
 
 #include <cstdio>
@@ -53,13 +53,13 @@ int main(int argc, char* argv[])
         return 0;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("QRF Converter"));
+    klvj::ApplyApplicationLook(app);
 
     klvj::SingleInstance instance;
     if (!instance.Acquire())
         return 0; // the running instance has come to the front
 
     try {
-        QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/klvj.xpm")));
         klvj::TmainForm mainForm(klvj::SettingsFilePath());
         QObject::connect(&instance, &klvj::SingleInstance::ActivationRequested, &mainForm,
                          [&mainForm] { klvj::BringToFront(&mainForm); });

@@ -77,6 +77,7 @@ TmainForm::TmainForm(const QString& settingsPath, QWidget* parent)
     // The run's summary stays in the status bar; hints pass over it while the pointer rests on a control.
     runSummary_ = new QLabel(ui_->StatusBar1);
     runSummary_->setObjectName(QStringLiteral("RunSummary"));
+    runSummary_->setContentsMargins(4, 0, 0, 0);
     ui_->StatusBar1->addWidget(runSummary_, 1);
 
     connect(ui_->SrcDirEdit, &QLineEdit::textChanged, this, &TmainForm::SrcDirEditChange);
@@ -141,6 +142,19 @@ void TmainForm::UpdateConvertEnabled()
     const bool ready = !ui_->SrcDirEdit->text().isEmpty() && !ui_->DestDirEdit->text().isEmpty();
     ui_->MenuConvert->setEnabled(ready);
     ui_->ConvertToolButton->setEnabled(ready);
+}
+
+void TmainForm::SrcDirEditChange()
+{
+    // The whole folder on demand, for a path longer than the field.
+    ui_->SrcDirEdit->setToolTip(ui_->SrcDirEdit->text());
+    UpdateConvertEnabled();
+}
+
+void TmainForm::DestDirEditChange()
+{
+    ui_->DestDirEdit->setToolTip(ui_->DestDirEdit->text());
+    UpdateConvertEnabled();
 }
 
 void TmainForm::SpeedButton1Click()

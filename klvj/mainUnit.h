@@ -65,8 +65,8 @@ private slots:
     void MenuExitClick() { close(); }
     void MenuConvHelpClick();
     void MenuAboutClick();
-    void SrcDirEditChange() { UpdateConvertEnabled(); }
-    void DestDirEditChange() { UpdateConvertEnabled(); }
+    void SrcDirEditChange();
+    void DestDirEditChange();
     void ConversionFinished();
 
 private:

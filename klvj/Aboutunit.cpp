@@ -2,6 +2,7 @@
 #include "Aboutunit.h"
 
 #include "FormStyle.h"
+#include "KlvVersion.h"
 #include "StringTable.h"
 #include "ui_Aboutunit.h"
 
@@ -18,6 +19,7 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent), ui_(std::make_unique<
     QFont bold = ui_->Label1->font();
     bold.setBold(true);
     ui_->Label1->setFont(bold);
+    ui_->VerLabel->setText(QStringLiteral(KLV_VERSION));
     ui_->BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
     connect(ui_->BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
     setWindowTitle(LoadStr(53));

@@ -41,6 +41,7 @@ void TcvrtForm::StartProgress(int fileCount)
 {
     ui_->CGauge->setMaximum(fileCount);
     ui_->CGauge->setValue(0);
+    ui_->BitBtn1->setEnabled(true);
     ui_->Animate1->SetActive(true);
     show();
 }
@@ -55,7 +56,15 @@ void TcvrtForm::ShowCurrentFile(const QString& path, int remaining)
 {
     QLabel* label = ui_->FileNameLabel;
     label->setText(ShortenPath(path, label->fontMetrics(), label->width()));
+    label->setToolTip(path);
     setWindowTitle(ProgressCaption(remaining));
+}
+
+void TcvrtForm::FinishProgress(int remaining)
+{
+    setWindowTitle(ProgressCaption(remaining));
+    ui_->Animate1->SetActive(false);
+    ui_->BitBtn1->setEnabled(false);
 }
 
 void TcvrtForm::StepGauge()
@@ -70,7 +79,7 @@ void TcvrtForm::BitBtn1Click()
     Close();
 }
 
-void TcvrtForm::ReportFailures(const QStringList& failures)
+void TcvrtForm::ReportFailures(const FailedFiles& failures)
 {
     TerrForm errForm(this);
     errForm.FillFailureList(failures);

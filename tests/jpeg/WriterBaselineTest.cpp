@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <numbers>
 #include <string>
 
 #if KLV_HAVE_LIBJPEG
@@ -371,9 +372,10 @@ TEST(JpegWriterBaseline, TransformKernelsAgreeWithTheTextbookDct)
                 double sum = 0;
                 for (int y = 0; y < 8; ++y)
                     for (int x = 0; x < 8; ++x)
-                        sum += input[8 * y + x] * std::cos((2 * x + 1) * u * M_PI / 16) *
-                               std::cos((2 * y + 1) * v * M_PI / 16);
-                const double cu = u == 0 ? M_SQRT1_2 : 1, cv = v == 0 ? M_SQRT1_2 : 1;
+                        sum += input[8 * y + x] * std::cos((2 * x + 1) * u * std::numbers::pi / 16) *
+                               std::cos((2 * y + 1) * v * std::numbers::pi / 16);
+                const double cu = u == 0 ? (1 / std::numbers::sqrt2) : 1,
+                             cv = v == 0 ? (1 / std::numbers::sqrt2) : 1;
                 const double expected = 8 * 0.25 * cu * cv * sum;
                 const int i = 8 * v + u;
                 worstMatrix =

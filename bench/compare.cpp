@@ -13,6 +13,7 @@
 #include "RawStrip.h"
 #include "SampleInputs.h"
 
+#include "../tools/common/ReuseHeapPages.h"
 #include "KLVDLL.h"
 #include "pipeline/CameraModel.h"
 
@@ -397,6 +398,8 @@ void MeasureProcesses(const Options &options, const fs::path &work, Verdicts &ve
 
 int main(int argc, char **argv)
 {
+    // As qrfconvert does: the in-process conversions then measure what the program runs.
+    klvtools::ReuseHeapPages();
     Options options;
     if (!ParseOptions(argc, argv, options))
         return 2;

@@ -1,4 +1,5 @@
 // qrfconvert: converts camera raw files into QRF files from the command line.
+#include "../common/ReuseHeapPages.h"
 #include "Interrupt.h"
 #include "JobRunner.h"
 #include "JsonReport.h"
@@ -15,6 +16,7 @@ using namespace qrfconvert;
 
 int main(int argc, char** argv)
 {
+    klvtools::ReuseHeapPages();
     Options options;
     if (const auto exitCode = ParseOptions(argc, argv, options))
         return *exitCode;

@@ -1,7 +1,7 @@
 // klvj: the desktop converter. One instance per user; the main window, the progress dialog and the about
 // dialog are created at start, in that order, and live until the program ends.
-#include "KlvVersion.h"
 #include "ApplicationLook.h"
+#include "KlvVersion.h"
 #include "SingleInstance.h"
 #include "mainUnit.h"
 

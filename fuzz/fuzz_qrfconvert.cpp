@@ -1,6 +1,8 @@
 // Whole conversions of arbitrary bytes: QRFConvert must answer with a code and never touch memory it
-// does not own; on failure the output stays null, on success the buffer is a QRF file.
+// does not own; on failure the output stays null, on success the buffer is a QRF file. Mutations are
+// structure-aware (QrfMutator): they change IFD fields, offsets and the raw strip's marker segments.
 #include "KLVDLL.h"
+#include "QrfMutator.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,4 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::abort();
     FreeBuffer(out);
     return 0;
+}
+
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t *data, size_t size, size_t maxSize, unsigned int seed)
+{
+    return MutateRawFile(data, size, maxSize, seed);
 }

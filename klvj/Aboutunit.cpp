@@ -2,6 +2,7 @@
 #include "Aboutunit.h"
 
 #include "FormStyle.h"
+#include "KlvVersion.h"
 #include "StringTable.h"
 #include "ui_Aboutunit.h"
 
@@ -18,6 +19,7 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent), ui_(std::make_unique<
     QFont bold = ui_->Label1->font();
     bold.setBold(true);
     ui_->Label1->setFont(bold);
+    ui_->VerLabel->setText(QStringLiteral(KLV_VERSION));
     // Drawn from the scalable source at the screen's pixel ratio, so it stays sharp on a scaled display.
     ui_->Image1->setPixmap(QIcon(QStringLiteral(":/images/klvj.svg")).pixmap(32, 32));
     ui_->BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));

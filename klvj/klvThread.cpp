@@ -4,6 +4,7 @@
 #include "PathText.h"
 
 #include <exception>
+#include <memory>
 
 namespace klvj {
 
@@ -15,8 +16,10 @@ TKLVThread::TKLVThread(const QString& destination, std::vector<fs::path> fileLis
       fileList_(std::move(fileList)), convert_(std::move(convert))
 {
     if (!convert_)
-        convert_ = [](const fs::path& input, const fs::path& output) {
-            return batch::ConvertFile(input, output, batch::ConvertOptions{});
+        // One buffer for the run's inputs: this worker converts one file at a time.
+        convert_ = [buffer = std::make_shared<batch::InputBuffer>()](const fs::path& input,
+                                                                     const fs::path& output) {
+            return batch::ConvertFile(input, output, batch::ConvertOptions{}, *buffer);
         };
 }
 

@@ -30,22 +30,28 @@ bool ApplyPatch(IfdChain &chain, const Patch &patch)
 }
 } // namespace
 
-int32_t WriteQrfFile(TiffWriter &writer, const uint8_t *data, const uint32_t sizes[4], uint8_t **output,
-                     uint32_t *outputSize)
+int32_t WriteQrfFile(TiffWriter &writer, const QrfImages &images, uint8_t **output, uint32_t *outputSize)
 {
     *output = nullptr;
     IfdChain &chain = writer.MainChain();
     // Without IFD3 the image data would have no place in the file.
     if (!chain.GetIfd(3))
         return kAssemblyFailed;
-    const uint64_t total = uint64_t{sizes[0]} + sizes[1] + sizes[2] + sizes[3];
+    uint32_t sizes[4];
+    uint64_t total = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (images[i].size() > UINT32_MAX)
+            return kAssemblyFailed;
+        sizes[i] = static_cast<uint32_t>(images[i].size());
+        total += sizes[i];
+    }
     if (total > UINT32_MAX)
         return kAssemblyFailed;
 
     // Images 0..2 own no bytes of their own: all image data follows IFD3, in the order 1, 0, 2, 3.
     for (int i = 0; i < 3; ++i)
         writer.AddDataBlock(nullptr, 0);
-    writer.AddDataBlock(data, static_cast<uint32_t>(total));
+    writer.AddDataBlock({images[1], images[0], images[2], images[3]});
     writer.Layout(chain, kQrfHeaderSize);
 
     const std::vector<DataBlock> &blocks = writer.DataBlocks();
@@ -63,4 +69,18 @@ int32_t WriteQrfFile(TiffWriter &writer, const uint8_t *data, const uint32_t siz
         if (!ApplyPatch(chain, patch))
             return kAssemblyFailed;
     return writer.WriteFile(output, outputSize) == 0 ? 0 : kAssemblyFailed;
+}
+
+int32_t WriteQrfFile(TiffWriter &writer, const uint8_t *data, const uint32_t sizes[4], uint8_t **output,
+                     uint32_t *outputSize)
+{
+    if (!data && uint64_t{sizes[0]} + sizes[1] + sizes[2] + sizes[3] != 0)
+        return kAssemblyFailed;
+    QrfImages images;
+    size_t at = 0;
+    for (int i : {1, 0, 2, 3}) {
+        images[i] = sizes[i] ? std::span<const uint8_t>(data + at, sizes[i]) : std::span<const uint8_t>();
+        at += sizes[i];
+    }
+    return WriteQrfFile(writer, images, output, outputSize);
 }

@@ -8,9 +8,10 @@
 #include "tiff/TiffReader.h"
 #include "tiff/TiffWriter.h"
 
+#include <array>
 #include <cstdlib>
 #include <new>
-#include <vector>
+#include <span>
 
 QrfConverter::QrfConverter() = default;
 
@@ -25,14 +26,15 @@ QrfConverter::~QrfConverter()
 int32_t QrfConverter::Run(const uint8_t *input, uint32_t inputSize, uint8_t **output, uint32_t *outputSize)
 {
     *output = nullptr;
-    MemoryStreamRef stream(new (std::nothrow) MemoryStream(inputSize));
+    // The input is read where the caller holds it, for the whole call: a copy would double the memory
+    // of a conversion and tell nothing new. Input bytes that are not there at all are still what
+    // result 39 reports.
+    if (input == nullptr && inputSize != 0)
+        return KLV_READ_INCOMPLETE;
+    MemoryStreamRef stream(new (std::nothrow) MemoryStream(input, inputSize));
     if (!stream)
         return KLV_NO_MEMORY;
     stream->Open();
-    uint32_t copied = 0;
-    stream->Write(inputSize, input, &copied);
-    if (copied != inputSize)
-        return KLV_READ_INCOMPLETE;
     if (int32_t result = CreateComponents(stream.get()))
         return result;
     if (int32_t result = BuildImages(stream.get()))
@@ -66,22 +68,14 @@ int32_t QrfConverter::BuildImages(MemoryStream *stream)
     } catch (...) {
         return KLV_NOT_CONVERTED;
     }
+    // An image that was built can always be delivered (it is a block of bytes the image set holds), so
+    // nothing is copied out here: the assembly reads each image once, into the output file.
     for (int i = 0; i < 4; ++i) {
         try {
             if (!imageSet_->BuildImage(i))
                 return KLV_NOT_CONVERTED;
         } catch (...) {
             return KLV_NOT_CONVERTED;
-        }
-        // Each image is copied out once here, as the assembly will do again, so that an image that
-        // cannot be delivered fails the build rather than the file.
-        try {
-            const uint32_t size = imageSet_->GetImageSize(i);
-            std::vector<uint8_t> scratch(size);
-            if (imageSet_->CopyImage(i, scratch.data(), size) != size)
-                return KLV_NOT_CONVERTED;
-        } catch (...) {
-            return KLV_NO_MEMORY;
         }
     }
     return KLV_OK;
@@ -92,21 +86,11 @@ int32_t QrfConverter::Assemble(uint8_t **output, uint32_t *outputSize)
     try {
         writer_->FillDefaultTags();
         TransferMetadata();
-        uint32_t sizes[4];
+        // The images go straight from the image set into the output file, in file order 1, 0, 2, 3.
+        std::array<std::span<const uint8_t>, ImageSet::kImageCount> images;
         for (int i : {1, 0, 2, 3})
-            sizes[i] = imageSet_->GetImageSize(i);
-        const uint64_t total = uint64_t{sizes[0]} + sizes[1] + sizes[2] + sizes[3];
-        if (total > UINT32_MAX)
-            return KLV_NO_MEMORY;
-        // One buffer with the images in file order 1, 0, 2, 3; it lives until the file is written.
-        std::vector<uint8_t> data(static_cast<size_t>(total));
-        size_t at = 0;
-        for (int i : {1, 0, 2, 3}) {
-            if (imageSet_->CopyImage(i, data.data() + at, sizes[i]) != sizes[i])
-                return KLV_NO_MEMORY; // bytes never copied must not reach the file
-            at += sizes[i];
-        }
-        return WriteQrfFile(*writer_, data.data(), sizes, output, outputSize);
+            images[i] = imageSet_->GetImageBytes(i);
+        return WriteQrfFile(*writer_, images, output, outputSize);
     } catch (...) {
         return KLV_NO_MEMORY;
     }

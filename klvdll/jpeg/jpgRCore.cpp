@@ -4,6 +4,7 @@
 
 #include "jpeg/jpg.h"
 
+#include <cstring>
 #include <new>
 
 namespace {
@@ -12,26 +13,26 @@ namespace {
 
 // One header byte; past the end of the stream 0xFF (eight 1-bits), so the next marker search ends with the
 // end-of-stream status.
-uint32_t headerByte(JpgReaderState* rs)
+uint32_t headerByte(JpgReaderState *rs)
 {
     --rs->segmentLeft;
     const int byte = jpgFetchByte(rs->source);
     return byte < 0 ? 0xFFu : static_cast<uint32_t>(byte);
 }
 
-uint32_t headerWord(JpgReaderState* rs)
+uint32_t headerWord(JpgReaderState *rs)
 {
     const uint32_t high = headerByte(rs);
     return high << 8 | headerByte(rs);
 }
 
-JpgStatus endOfStreamStatus(const JpgReaderState* rs)
+JpgStatus endOfStreamStatus(const JpgReaderState *rs)
 {
     return rs->source.endState == kJpgSourceFailed ? JPG_ERR_READ : JPG_ERR_END_OF_DATA;
 }
 
 // Skips what is left unread of the current segment, from the staged bytes first, then by seeking.
-JpgStatus skipSegmentRest(JpgContext* ctx, JpgReaderState* rs)
+JpgStatus skipSegmentRest(JpgContext *ctx, JpgReaderState *rs)
 {
     if (rs->segmentLeft <= 0) {
         rs->segmentLeft = 0;
@@ -39,7 +40,7 @@ JpgStatus skipSegmentRest(JpgContext* ctx, JpgReaderState* rs)
     }
     const auto left = static_cast<uint64_t>(rs->segmentLeft);
     rs->segmentLeft = 0;
-    JpgBitSource& source = rs->source;
+    JpgBitSource &source = rs->source;
     const auto staged = static_cast<uint64_t>(source.limit - source.next);
     if (left <= staged) {
         source.next += left;
@@ -50,7 +51,7 @@ JpgStatus skipSegmentRest(JpgContext* ctx, JpgReaderState* rs)
 }
 
 // T.81 B.1.1.2: markers are found after any 0xFF fill bytes; 0xFF 0x00 is not a marker.
-JpgStatus searchMarker(JpgContext* ctx, JpgReaderState* rs, uint32_t& marker)
+JpgStatus searchMarker(JpgContext *ctx, JpgReaderState *rs, uint32_t &marker)
 {
     const JpgStatus skipped = skipSegmentRest(ctx, rs);
     if (skipped != JPG_OK)
@@ -72,7 +73,7 @@ JpgStatus searchMarker(JpgContext* ctx, JpgReaderState* rs, uint32_t& marker)
         if (byte <= 0xBF)
             return JPG_SEGMENT_COMPLETE; // reserved marker (all bits set)
         if (marker >= kJpgRST0 && marker <= kJpgEOI)
-            return JPG_OK; // RST0..RST7, SOI, EOI: no segment
+            return JPG_OK;                      // RST0..RST7, SOI, EOI: no segment
         const uint32_t length = headerWord(rs); // counts itself
         rs->segmentLeft = static_cast<int64_t>(length) - 2;
         return JPG_OK;
@@ -81,13 +82,13 @@ JpgStatus searchMarker(JpgContext* ctx, JpgReaderState* rs, uint32_t& marker)
 
 // ---- Table segments -----------------------------------------------------------------------------------
 
-JpgStatus readHuffmanTables(JpgContext* ctx, JpgReaderState* rs)
+JpgStatus readHuffmanTables(JpgContext *ctx, JpgReaderState *rs)
 {
     while (rs->segmentLeft > 0) {
-        JpgDhtData& data = ctx->dhtBuild[0];
+        JpgDhtData &data = ctx->dhtBuild[0];
         const int64_t content = rs->segmentLeft;
         data.tcth = static_cast<uint8_t>(headerByte(rs));
-        for (uint8_t& count : data.counts)
+        for (uint8_t &count : data.counts)
             count = static_cast<uint8_t>(headerByte(rs));
         const uint32_t total = jpgDhtSymbolCount(data.counts);
         if (content - 17 - static_cast<int64_t>(total) < 0)
@@ -98,7 +99,7 @@ JpgStatus readHuffmanTables(JpgContext* ctx, JpgReaderState* rs)
             return JPG_ERR_BAD_STREAM;
         for (uint32_t i = 0; i < total; ++i)
             data.symbols[i] = static_cast<uint8_t>(headerByte(rs));
-        JpgHuffSlot* slot = &ctx->huff[tc][th];
+        JpgHuffSlot *slot = &ctx->huff[tc][th];
         JpgStatus status = jpgBuildCodeList(slot, data.counts, data.symbols);
         // Only DC-class tables get lookups: a lossless scan uses no other, and DCT data is never decoded.
         if (status == JPG_OK && tc == 0)
@@ -110,7 +111,7 @@ JpgStatus readHuffmanTables(JpgContext* ctx, JpgReaderState* rs)
     return JPG_OK;
 }
 
-JpgStatus readQuantizationTables(JpgContext* ctx, JpgReaderState* rs)
+JpgStatus readQuantizationTables(JpgContext *ctx, JpgReaderState *rs)
 {
     while (rs->segmentLeft > 0) {
         const uint32_t pqtq = headerByte(rs);
@@ -120,7 +121,7 @@ JpgStatus readQuantizationTables(JpgContext* ctx, JpgReaderState* rs)
         const uint32_t tq = pqtq & 0x0F;
         if (tq > 3)
             return JPG_ERR_BAD_STREAM;
-        for (int32_t& entry : ctx->quant[tq])
+        for (int32_t &entry : ctx->quant[tq])
             entry = static_cast<int32_t>(wide ? headerWord(rs) : headerByte(rs));
     }
     return JPG_OK;
@@ -129,11 +130,12 @@ JpgStatus readQuantizationTables(JpgContext* ctx, JpgReaderState* rs)
 bool isIgnoredMarker(uint32_t marker)
 {
     return marker == 0xFFC7 || marker == 0xFFC8 || (marker >= kJpgRST0 && marker <= kJpgEOI) ||
-           marker == kJpgDNL || marker == 0xFFDE || marker == 0xFFDF || (marker >= 0xFFE0 && marker <= 0xFFFE);
+           marker == kJpgDNL || marker == 0xFFDE || marker == 0xFFDF ||
+           (marker >= 0xFFE0 && marker <= 0xFFFE);
 }
 
 // Reads markers and table segments until a marker that belongs to the caller (frame, DAC, SOS).
-JpgStatus readTables(JpgContext* ctx, JpgReaderState* rs, uint32_t& marker)
+JpgStatus readTables(JpgContext *ctx, JpgReaderState *rs, uint32_t &marker)
 {
     for (;;) {
         const JpgStatus found = searchMarker(ctx, rs, marker);
@@ -158,7 +160,7 @@ JpgStatus readTables(JpgContext* ctx, JpgReaderState* rs, uint32_t& marker)
 
 // ---- Frame and scan headers ---------------------------------------------------------------------------
 
-JpgStatus readScanComponents(JpgContext* ctx, JpgReaderState* rs, uint32_t ns)
+JpgStatus readScanComponents(JpgContext *ctx, JpgReaderState *rs, uint32_t ns)
 {
     uint32_t carried = 0; // frame components named by the scan, one bit each
     for (uint32_t i = 0; i < ns; ++i) {
@@ -169,7 +171,9 @@ JpgStatus readScanComponents(JpgContext* ctx, JpgReaderState* rs, uint32_t ns)
             ++f;
         const uint32_t td = tables >> 4;
         const uint32_t ta = tables & 0x0F;
-        if (f == ctx->components || td > 3 || ta > 3)
+        // A selector must name a frame component, and each one once: a component listed twice would take
+        // the samples of another (T.81 B.2.3: the Csj are distinct and among the frame's Ci).
+        if (f == ctx->components || (carried & 1u << f) != 0 || td > 3 || ta > 3)
             return JPG_ERR_BAD_STREAM;
         ctx->scanSelector[i] = cs;
         ctx->comp[f].td = td;
@@ -185,7 +189,7 @@ JpgStatus readScanComponents(JpgContext* ctx, JpgReaderState* rs, uint32_t ns)
     ctx->al = ahal & 0x0F;
 
     for (uint32_t i = 0; i < ns; ++i) {
-        const JpgComponent& component = ctx->comp[rs->scanFrameComponent[i]];
+        const JpgComponent &component = ctx->comp[rs->scanFrameComponent[i]];
         const bool needsAc = ctx->frameMarker == kJpgSOF2 && !(ctx->ss == 0 && ctx->se == 0);
         if (needsAc ? ctx->huff[1][component.ta].codes == nullptr : rs->scanTable[i] == nullptr)
             return JPG_ERR_BAD_STREAM;
@@ -201,7 +205,7 @@ JpgStatus readScanComponents(JpgContext* ctx, JpgReaderState* rs, uint32_t ns)
     return JPG_OK;
 }
 
-JpgStatus readScanHeader(JpgContext* ctx, JpgReaderState* rs)
+JpgStatus readScanHeader(JpgContext *ctx, JpgReaderState *rs)
 {
     uint32_t marker = 0;
     const JpgStatus status = readTables(ctx, rs, marker);
@@ -222,7 +226,7 @@ JpgStatus readScanHeader(JpgContext* ctx, JpgReaderState* rs)
     return JPG_OK;
 }
 
-JpgStatus readFrameHeader(JpgContext* ctx, JpgReaderState* rs)
+JpgStatus readFrameHeader(JpgContext *ctx, JpgReaderState *rs)
 {
     uint32_t marker = 0;
     const JpgStatus status = readTables(ctx, rs, marker);
@@ -243,7 +247,7 @@ JpgStatus readFrameHeader(JpgContext* ctx, JpgReaderState* rs)
     ctx->hMax = 0;
     ctx->vMax = 0;
     for (uint32_t i = 0; i < nf; ++i) {
-        JpgComponent& component = ctx->comp[i];
+        JpgComponent &component = ctx->comp[i];
         component.ci = headerByte(rs);
         component.sampling = headerByte(rs);
         component.tq = headerByte(rs);
@@ -259,7 +263,7 @@ JpgStatus readFrameHeader(JpgContext* ctx, JpgReaderState* rs)
     return readScanHeader(ctx, rs);
 }
 
-JpgStatus parseHeaders(JpgContext* ctx, JpgReaderState* rs)
+JpgStatus parseHeaders(JpgContext *ctx, JpgReaderState *rs)
 {
     rs->eoiSeen = false;
     rs->firstLine = true;
@@ -268,14 +272,14 @@ JpgStatus parseHeaders(JpgContext* ctx, JpgReaderState* rs)
     ctx->lines = 0;
     ctx->samplesPerLine = 0;
     ctx->restartInterval = 0;
-    for (auto& table : ctx->quant)
+    for (auto &table : ctx->quant)
         table[0] = 0; // not defined
     const JpgStatus status = readFrameHeader(ctx, rs);
     if (status != JPG_OK)
         return status;
     if (ctx->frameMarker == kJpgSOF3) {
         const size_t bytes = static_cast<size_t>(ctx->components) * ctx->samplesPerLine * 2;
-        ctx->previousLine = static_cast<uint8_t*>(jpgAlloc(bytes));
+        ctx->previousLine = static_cast<uint8_t *>(jpgAlloc(bytes));
         return ctx->previousLine == nullptr ? JPG_ERR_NO_MEMORY : JPG_OK;
     }
     for (uint32_t i = 0; i < ctx->components; ++i) {
@@ -290,10 +294,10 @@ JpgStatus parseHeaders(JpgContext* ctx, JpgReaderState* rs)
 
 // Looks for an EOI pair at offsets size - 2 down to 1, reading the stream backwards a staging buffer at a
 // time (pairs that straddle two blocks are covered by a one-byte overlap).
-JpgStatus findEoi(JpgStream* stream, int64_t size, bool& found)
+JpgStatus findEoi(JpgStream *stream, int64_t size, bool &found)
 {
     found = false;
-    uint8_t* block = stream->staging;
+    uint8_t *block = stream->staging;
     int64_t last = size - 2; // start of the last pair still to test
     while (last >= 1) {
         const int64_t from = last - static_cast<int64_t>(kJpgStagingSize) + 2 > 1
@@ -316,9 +320,9 @@ JpgStatus findEoi(JpgStream* stream, int64_t size, bool& found)
     return JPG_OK;
 }
 
-void destroyReader(JpgContext* ctx)
+void destroyReader(JpgContext *ctx)
 {
-    JpgReaderState* rs = ctx->reader;
+    JpgReaderState *rs = ctx->reader;
     if (rs == nullptr)
         return;
     jpgFree(rs->scratchLine);
@@ -327,7 +331,7 @@ void destroyReader(JpgContext* ctx)
     ctx->reader = nullptr;
 }
 
-JpgStatus openReader(JpgContext* ctx, JpgReaderState* rs, uint32_t flags)
+JpgStatus openReader(JpgContext *ctx, JpgReaderState *rs, uint32_t flags)
 {
     rs->source.stream = &ctx->stream;
     if (jpgFetchByte(rs->source) != 0xFF || jpgFetchByte(rs->source) != 0xD8)
@@ -349,13 +353,41 @@ JpgStatus openReader(JpgContext* ctx, JpgReaderState* rs, uint32_t flags)
 
 } // namespace
 
-JpgContext* jpgValidateReader(JpgHandle handle)
+bool jpgScanInFrameOrder(const JpgContext *ctx)
 {
-    JpgContext* ctx = jpgValidateContext(handle);
+    for (uint32_t i = 0; i < ctx->scanComponents; ++i)
+        if (ctx->reader->scanFrameComponent[i] != i)
+            return false;
+    return true;
+}
+
+// The line routines store a pixel's samples in the order the scan codes them; the caller's layout is the
+// frame's, whatever order the scan lists the components in (T.81 A.2.3: the scan order is only the order
+// of the coded data units). Rare enough to be a pass of its own over the lines just delivered.
+void jpgPlaceInFrameOrder(const JpgContext *ctx, const JpgRect *rect, uint32_t lines)
+{
+    const uint32_t nf = ctx->components;
+    const uint32_t *frameIndex = ctx->reader->scanFrameComponent;
+    const size_t sampleBytes = ctx->precision <= 8 ? 1 : 2;
+    const size_t pixelBytes = nf * sampleBytes;
+    for (uint32_t n = 0; n < lines; ++n) {
+        uint8_t *pixel = rect->data + static_cast<size_t>(n) * static_cast<size_t>(rect->bytesPerLine);
+        for (uint32_t x = 0; x < ctx->samplesPerLine; ++x, pixel += pixelBytes) {
+            uint8_t scanOrder[8];
+            std::memcpy(scanOrder, pixel, pixelBytes);
+            for (uint32_t i = 0; i < nf; ++i)
+                std::memcpy(pixel + frameIndex[i] * sampleBytes, scanOrder + i * sampleBytes, sampleBytes);
+        }
+    }
+}
+
+JpgContext *jpgValidateReader(JpgHandle handle)
+{
+    JpgContext *ctx = jpgValidateContext(handle);
     return ctx != nullptr && ctx->reader != nullptr ? ctx : nullptr;
 }
 
-JpgStatus jpgReadPrologFromMemory(const uint8_t* data, int32_t size, uint32_t flags, JpgHandle* outHandle)
+JpgStatus jpgReadPrologFromMemory(const uint8_t *data, int32_t size, uint32_t flags, JpgHandle *outHandle)
 {
     if (outHandle == nullptr)
         return JPG_ERR_INVALID_POINTER;
@@ -364,10 +396,10 @@ JpgStatus jpgReadPrologFromMemory(const uint8_t* data, int32_t size, uint32_t fl
         return JPG_ERR_INVALID_POINTER;
     if (size <= 0)
         return JPG_ERR_INVALID_PARAMETER;
-    JpgContext* ctx = jpgCreateContext();
+    JpgContext *ctx = jpgCreateContext();
     if (ctx == nullptr)
         return JPG_ERR_NO_MEMORY;
-    void* memory = jpgAlloc(sizeof(JpgReaderState));
+    void *memory = jpgAlloc(sizeof(JpgReaderState));
     if (memory == nullptr) {
         jpgDestroyContext(ctx);
         return JPG_ERR_NO_MEMORY;
@@ -384,9 +416,9 @@ JpgStatus jpgReadPrologFromMemory(const uint8_t* data, int32_t size, uint32_t fl
     return JPG_OK;
 }
 
-JpgStatus jpgReadGetProcess(JpgHandle handle, uint32_t* outProcess)
+JpgStatus jpgReadGetProcess(JpgHandle handle, uint32_t *outProcess)
 {
-    JpgContext* ctx = jpgValidateReader(handle);
+    JpgContext *ctx = jpgValidateReader(handle);
     if (ctx == nullptr || outProcess == nullptr)
         return JPG_ERR_INVALID_POINTER;
     // SOF0..SOF3 give 0x8000 >> n.
@@ -394,27 +426,27 @@ JpgStatus jpgReadGetProcess(JpgHandle handle, uint32_t* outProcess)
     return JPG_OK;
 }
 
-JpgStatus jpgReadGetNumberOfChannels(JpgHandle handle, int32_t* outChannels)
+JpgStatus jpgReadGetNumberOfChannels(JpgHandle handle, int32_t *outChannels)
 {
-    JpgContext* ctx = jpgValidateReader(handle);
+    JpgContext *ctx = jpgValidateReader(handle);
     if (ctx == nullptr || outChannels == nullptr)
         return JPG_ERR_INVALID_POINTER;
     *outChannels = static_cast<int32_t>(ctx->components);
     return JPG_OK;
 }
 
-JpgStatus jpgReadGetBitsPerSample(JpgHandle handle, int32_t* outBits)
+JpgStatus jpgReadGetBitsPerSample(JpgHandle handle, int32_t *outBits)
 {
-    JpgContext* ctx = jpgValidateReader(handle);
+    JpgContext *ctx = jpgValidateReader(handle);
     if (ctx == nullptr || outBits == nullptr)
         return JPG_ERR_INVALID_POINTER;
     *outBits = static_cast<int32_t>(ctx->precision);
     return JPG_OK;
 }
 
-JpgStatus jpgReadGetImageSize(JpgHandle handle, int32_t* outWidth, int32_t* outHeight)
+JpgStatus jpgReadGetImageSize(JpgHandle handle, int32_t *outWidth, int32_t *outHeight)
 {
-    JpgContext* ctx = jpgValidateReader(handle);
+    JpgContext *ctx = jpgValidateReader(handle);
     if (ctx == nullptr || outWidth == nullptr || outHeight == nullptr)
         return JPG_ERR_INVALID_POINTER;
     *outWidth = static_cast<int32_t>(ctx->samplesPerLine);
@@ -424,7 +456,7 @@ JpgStatus jpgReadGetImageSize(JpgHandle handle, int32_t* outWidth, int32_t* outH
 
 JpgStatus jpgReadEpilog(JpgHandle handle)
 {
-    JpgContext* ctx = jpgValidateReader(handle);
+    JpgContext *ctx = jpgValidateReader(handle);
     if (ctx == nullptr)
         return JPG_ERR_INVALID_POINTER;
     const JpgStatus freed = jpgFree(ctx->previousLine);

@@ -38,4 +38,10 @@ struct JpgReaderState {
 // The reader state of a live reader context, or null (invalid handle, or a writer's context).
 JpgContext *jpgValidateReader(JpgHandle handle);
 
+// True when the scan lists the frame's components in the frame's order (the common case).
+bool jpgScanInFrameOrder(const JpgContext *ctx);
+// Rearranges the first `lines` lines of the rectangle, whose pixels hold their samples in scan order, into
+// frame order.
+void jpgPlaceInFrameOrder(const JpgContext *ctx, const JpgRect *rect, uint32_t lines);
+
 #endif

@@ -268,22 +268,34 @@ JpgStatus jpgReadSpatialToRect(JpgHandle handle, JpgRect *rect, int32_t lines)
     // T.81 H.1.2.1 needs Pt < P for the initial prediction 2^(P - Pt - 1).
     if (ctx->precision < 2 || ctx->precision > 16 || ctx->al >= ctx->precision || ctx->samplesPerLine == 0)
         return JPG_ERR_BAD_STREAM;
+    // Restarts are taken at line ends only (finishLine): an interval that ends inside a line would be
+    // decoded as if it had none.
+    if (ctx->restartInterval % ctx->samplesPerLine != 0)
+        return JPG_ERR_UNSUPPORTED;
     if (count == 0)
         return JPG_OK;
     const size_t sampleBytes = ctx->precision <= 8 ? 1 : 2;
     const JpgStatus fits = checkRect(ctx, rect, count, sampleBytes);
     if (fits != JPG_OK)
         return fits;
-    if (sampleBytes == 1)
-        return deliverLines<uint8_t>(ctx, rs, rect, count, true);
     // Two-byte lines that the caller placed at odd addresses are decoded into an aligned line and copied.
     const bool aligned =
-        reinterpret_cast<uintptr_t>(rect->data) % alignof(uint16_t) == 0 && rect->bytesPerLine % 2 == 0;
+        sampleBytes == 1 ||
+        (reinterpret_cast<uintptr_t>(rect->data) % alignof(uint16_t) == 0 && rect->bytesPerLine % 2 == 0);
     if (!aligned && rs->scratchLine == nullptr) {
         const size_t bytes = static_cast<size_t>(ctx->samplesPerLine) * ctx->components * 2;
         rs->scratchLine = static_cast<uint8_t *>(jpgAlloc(bytes));
         if (rs->scratchLine == nullptr)
             return JPG_ERR_NO_MEMORY;
     }
-    return deliverLines<uint16_t>(ctx, rs, rect, count, aligned);
+    const uint32_t before = rs->linesDelivered;
+    const JpgStatus status = sampleBytes == 1 ? deliverLines<uint8_t>(ctx, rs, rect, count, true)
+                                              : deliverLines<uint16_t>(ctx, rs, rect, count, aligned);
+    if (!jpgScanInFrameOrder(ctx)) {
+        // The routines decode in scan order and keep the line for the next call in that order; the
+        // caller's lines, a failed one included, are rearranged into frame order afterwards.
+        const uint32_t written = rs->linesDelivered - before + (status != JPG_OK ? 1 : 0);
+        jpgPlaceInFrameOrder(ctx, rect, written < count ? written : count);
+    }
+    return status;
 }

@@ -4,6 +4,7 @@
 #ifndef KLV_JPEG_JPGRVLC_H
 #define KLV_JPEG_JPGRVLC_H
 
+#include "Invariant.h"
 #include "jpeg/jpgShare.h"
 
 #include <bit>
@@ -90,6 +91,9 @@ inline constexpr uint32_t kJpgFilledBits = 40;
 // that byte: false then.
 JPG_INLINE bool jpgFillWord(JpgBitSource &source)
 {
+    // Unchecked fills rely on the line's gate (kJpgFillReach staged bytes per code, decodeLine): the
+    // eight bytes loaded here must all be staged.
+    KLV_INVARIANT(source.limit - source.next >= 8);
     const uint64_t word = jpgLoadBigEndian64(source.next);
     const uint32_t fit = (63 - source.bits) >> 3; // bits is at most 63
     source.acc |= word >> source.bits;

@@ -1,5 +1,5 @@
 // ImageSet: reads the input raw file on its own terms (header, Model, SubIFDs, the two strips) and builds
-// the four output images from it. Strips are views into the one copy of the input, never read past it.
+// the four output images from it. Strips are views into the caller's input, never read past it.
 #include "pipeline/ImageSet.h"
 
 #include "tiff/MemoryStream.h"
@@ -58,7 +58,8 @@ ImageSet::~ImageSet() = default;
 void ImageSet::Reset()
 {
     mosaic_.Release();
-    std::vector<uint8_t>().swap(file_);
+    file_ = {};
+    input_.reset();
     ifd0Strip_ = {};
     rawStrip_ = {};
     model_ = kUnknownCameraModel;
@@ -70,17 +71,13 @@ bool ImageSet::ParseInput(MemoryStream *input)
 {
     Reset();
     uint32_t length = 0;
-    if (input == nullptr || input->GetLength(&length) != kStreamOk ||
-        input->Seek(0, kSeekStart) != kStreamOk) {
+    if (input == nullptr || input->GetLength(&length) != kStreamOk || (length != 0 && !input->Data())) {
         return false;
     }
-    try {
-        file_.resize(length);
-    } catch (const std::bad_alloc &) {
-        return false;
-    }
-    uint32_t read = 0;
-    if (input->Read(length, file_.data(), &read) != kStreamOk || read != length || !ParseBytes()) {
+    input->AddRef();
+    input_.reset(input);
+    file_ = std::span<const uint8_t>(input->Data(), length);
+    if (!ParseBytes()) {
         Reset();
         return false;
     }
@@ -143,6 +140,12 @@ uint32_t ImageSet::GetImageSize(int index) const
 {
     const auto image = images_.find(index);
     return image == images_.end() ? 0 : image->second->GetSize();
+}
+
+std::span<const uint8_t> ImageSet::GetImageBytes(int index) const
+{
+    const auto image = images_.find(index);
+    return image == images_.end() ? std::span<const uint8_t>() : image->second->Bytes();
 }
 
 uint32_t ImageSet::CopyImage(int index, uint8_t *destination, uint32_t length) const

@@ -4,14 +4,13 @@
 #define KLV_PIPELINE_IMAGESET_H
 
 #include "pipeline/OutputImage.h"
+#include "tiff/MemoryStream.h"
 
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <span>
 #include <vector>
-
-class MemoryStream;
 
 class ImageSet {
 public:
@@ -22,7 +21,8 @@ public:
     ImageSet(const ImageSet &) = delete;
     ImageSet &operator=(const ImageSet &) = delete;
 
-    // Identifies the camera and copies the strips the images need; false for anything not convertible.
+    // Identifies the camera and finds the strips the images need; false for anything not convertible.
+    // The input is read in place: the image set keeps a reference to the stream, not a copy of it.
     bool ParseInput(MemoryStream *input);
     // Builds image index (0..3); false when it cannot be built.
     bool BuildImage(int index);
@@ -30,6 +30,9 @@ public:
     uint32_t GetImageSize(int index) const;
     // Copies at most the image's byte count into destination; returns the number of bytes copied.
     uint32_t CopyImage(int index, uint8_t *destination, uint32_t length) const;
+    // The bytes of a built image, valid until the image set is destroyed or builds it again; empty for
+    // an unknown index.
+    std::span<const uint8_t> GetImageBytes(int index) const;
 
     // What ParseInput found: model code (1, 2, or -1), byte order, IFD0 offset and the two strips.
     int GetCameraModel() const { return model_; }
@@ -42,7 +45,8 @@ private:
     bool ParseBytes();
     void Reset();
 
-    std::vector<uint8_t> file_;          // the whole input
+    MemoryStreamRef input_;              // a reference of our own to the input stream
+    std::span<const uint8_t> file_;      // the whole input, inside input_
     std::span<const uint8_t> ifd0Strip_; // the small RGB picture, inside file_
     std::span<const uint8_t> rawStrip_;  // the lossless raw stream, inside file_
     int model_ = kUnknownCameraModel;

@@ -3,16 +3,19 @@
 // codec heap instead of being passed on as if it were complete.
 #include "pipeline/JpegWrappers.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
 
 namespace {
 
-void Report(const char *message)
+// Notes the first failing codec call of an encoding; later failures follow from it.
+void NoteFailure(JpegBitstream &out, const char *call, JpgStatus status)
 {
-    std::fputs(message, stdout);
+    if (out.failedCall == nullptr) {
+        out.failedCall = call;
+        out.failure = status;
+    }
 }
 
 // A rectangle of width x height pixels of channels samples, lines directly adjacent, no buffer yet.
@@ -48,7 +51,7 @@ bool FinishEncoding(JpgHandle handle, bool coded, JpegBitstream &out)
     uint32_t size = 0;
     const JpgStatus status = jpgWriteEpilogToMemory(handle, &stream, &size);
     if (status != JPG_OK) {
-        Report("ERROR: jpgWriteEpilogToMemory () failed.\n");
+        NoteFailure(out, "jpgWriteEpilogToMemory", status);
     }
     if (status != JPG_OK || !coded || stream == nullptr) {
         if (stream != nullptr) {
@@ -61,10 +64,11 @@ bool FinishEncoding(JpgHandle handle, bool coded, JpegBitstream &out)
     return true;
 }
 
-bool OpenWriter(JpgHandle &handle)
+bool OpenWriter(JpgHandle &handle, JpegBitstream &out)
 {
-    if (jpgWritePrologToMemory(0, &handle) != JPG_OK) {
-        Report("ERROR: jpgWritePrologToMemory () failed.\n");
+    const JpgStatus status = jpgWritePrologToMemory(0, &handle);
+    if (status != JPG_OK) {
+        NoteFailure(out, "jpgWritePrologToMemory", status);
         return false;
     }
     return true;
@@ -99,11 +103,7 @@ JpgStatus FreeRectBuffer(JpgRect *rect)
 
 bool FreeJpegBitstream(uint8_t *stream)
 {
-    if (jpgWriteFreeBitstream(stream) != JPG_OK) {
-        Report("ERROR: jpgWriteFreeBitstream () failed. \n");
-        return false;
-    }
-    return true;
+    return jpgWriteFreeBitstream(stream) == JPG_OK;
 }
 
 bool KeepBitstream(const JpegBitstream &stream, std::vector<uint8_t> &bytes)
@@ -130,7 +130,7 @@ bool EncodeLosslessJpeg(const uint16_t *samples, int32_t x, int32_t y, int32_t p
         return false;
     }
     JpgHandle handle = nullptr;
-    if (!OpenWriter(handle)) {
+    if (!OpenWriter(handle, out)) {
         return false;
     }
     JpgRect rect = DescribeRect(x, y, p, nf);
@@ -139,11 +139,11 @@ bool EncodeLosslessJpeg(const uint16_t *samples, int32_t x, int32_t y, int32_t p
     // hold the same bytes and cost a mosaic's worth of memory.
     rect.data = const_cast<uint8_t *>(reinterpret_cast<const uint8_t *>(samples));
 
-    const bool coded = jpgWriteSpatialFromRect(handle, &rect, y) == JPG_OK;
-    if (!coded) {
-        Report("ERROR: jpgWriteSpatialFromRect () failed. \n");
+    const JpgStatus status = jpgWriteSpatialFromRect(handle, &rect, y);
+    if (status != JPG_OK) {
+        NoteFailure(out, "jpgWriteSpatialFromRect", status);
     }
-    return FinishEncoding(handle, coded, out);
+    return FinishEncoding(handle, status == JPG_OK, out);
 }
 
 bool EncodeBaselineJpeg(const uint8_t *pixels, int32_t width, int32_t height, int32_t bits, int32_t channels,
@@ -153,11 +153,12 @@ bool EncodeBaselineJpeg(const uint8_t *pixels, int32_t width, int32_t height, in
         return false;
     }
     JpgHandle handle = nullptr;
-    if (!OpenWriter(handle)) {
+    if (!OpenWriter(handle, out)) {
         return false;
     }
     JpgRect rect = DescribeRect(width, height, bits, channels);
-    if (AllocRectBuffer(rect) != JPG_OK) {
+    if (const JpgStatus status = AllocRectBuffer(rect); status != JPG_OK) {
+        NoteFailure(out, "AllocRectBuffer", status);
         return FinishEncoding(handle, false, out);
     }
     RectBufferGuard guard(rect);
@@ -169,12 +170,12 @@ bool EncodeBaselineJpeg(const uint8_t *pixels, int32_t width, int32_t height, in
             std::swap(rect.data[i], rect.data[i + 2]);
         }
     }
-    if (jpgWriteSetNumberOfChannels(handle, channels) != JPG_OK) {
-        Report("ERROR: jpgWriteSetNumberOfChannels () failed. \n");
+    if (const JpgStatus status = jpgWriteSetNumberOfChannels(handle, channels); status != JPG_OK) {
+        NoteFailure(out, "jpgWriteSetNumberOfChannels", status);
         return FinishEncoding(handle, false, out);
     }
-    if (jpgWriteFromRect(handle, &rect, height) != JPG_OK) {
-        Report("ERROR: jpgWriteFromRect () failed.\n");
+    if (const JpgStatus status = jpgWriteFromRect(handle, &rect, height); status != JPG_OK) {
+        NoteFailure(out, "jpgWriteFromRect", status);
         return FinishEncoding(handle, false, out);
     }
     return FinishEncoding(handle, true, out);

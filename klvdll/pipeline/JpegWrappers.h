@@ -1,6 +1,6 @@
 // The pipeline's calls into the codec writer: lossless coding of the corrected mosaic, baseline coding of
-// the small RGB pictures, and the rectangle buffers both use. Writer failures are reported with one line on
-// standard output, the only text the library prints.
+// the small RGB pictures, and the rectangle buffers both use. The library prints nothing: a writer call that
+// fails is named, with its status, in the JpegBitstream the encoding hands back.
 #ifndef KLV_PIPELINE_JPEGWRAPPERS_H
 #define KLV_PIPELINE_JPEGWRAPPERS_H
 
@@ -13,6 +13,10 @@
 struct JpegBitstream {
     uint8_t *data = nullptr;
     uint32_t size = 0;
+    // After a failed encoding: the first codec call that failed ("jpgWriteSpatialFromRect", ...) and its
+    // status; null and JPG_OK when the codec did not fail (arguments refused before any call).
+    const char *failedCall = nullptr;
+    JpgStatus failure = JPG_OK;
 };
 
 // Lossless JPEG (the writer's defaults: predictor 1, one scan, no restarts) of Y lines of X pixels of Nf
@@ -25,7 +29,7 @@ bool EncodeLosslessJpeg(const uint16_t *samples, int32_t x, int32_t y, int32_t p
 bool EncodeBaselineJpeg(const uint8_t *pixels, int32_t width, int32_t height, int32_t bits, int32_t channels,
                         JpegBitstream &out);
 
-// Hands a writer's stream back to the codec heap; false (with its message) when the heap refuses.
+// Hands a writer's stream back to the codec heap; false when the heap refuses.
 bool FreeJpegBitstream(uint8_t *stream);
 
 // Copies a writer's stream into bytes and releases it; false when the release fails (bytes then empty).

@@ -40,6 +40,7 @@ public:
     uint32_t GetSize() const { return static_cast<uint32_t>(bytes_.size()); }
     // Copies min(length, GetSize ()) bytes and returns that count.
     uint32_t CopyTo(uint8_t *destination, uint32_t length) const;
+    std::span<const uint8_t> Bytes() const { return bytes_; }
 
 protected:
     std::vector<uint8_t> bytes_;

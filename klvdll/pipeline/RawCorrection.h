@@ -35,7 +35,8 @@ struct CorrectionTables {
     std::vector<uint16_t> curve;
     std::vector<uint16_t> columnOffsets;
     std::vector<uint16_t> rowOffsets;
-    std::span<const uint8_t> blockGains;
+    std::span<const uint8_t> blockGains; // in the input, or in convertedGains
+    std::vector<uint8_t> convertedGains; // gains of a table stored wider than bytes
 };
 
 // All three passes in one sweep over the mosaic, with the same checks and the same result as

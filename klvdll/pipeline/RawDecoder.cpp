@@ -6,7 +6,10 @@
 #include "jpeg/jpg.h"
 #include "pipeline/RawCorrection.h"
 #include "tiff/TiffTags.h"
+#include "tiff/TiffTypes.h"
 
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -17,31 +20,92 @@ constexpr uint16_t kTagColumnOffsets = 1039;
 constexpr uint16_t kTagRowOffsets = 1040;
 constexpr uint16_t kTagBlockGains = 2408;
 
-bool ReadShortTag(const RawFileView &file, uint64_t ifd, uint16_t tag, std::vector<uint16_t> &values)
+// Largest BlockGains count converted from a wider type: three planes of 64 Ki gains, far more than either
+// camera's table (3 x 24384 at most). Byte tables are used in place and need no such bound.
+constexpr uint32_t kMaxConvertedGains = 3 * 65536;
+
+// The first n values of a calibration table, read by its field type. Each must lie in [low, high], the
+// range the pass can use as a 16-bit value (stored in two's complement); a table of another type, or
+// with a value outside that range, counts as missing.
+bool ReadTable(const RawFileView &file, uint64_t ifd, uint16_t tag, uint32_t n, int64_t low, int64_t high,
+               std::vector<uint16_t> &table)
 {
     const auto entry = file.FindTag(ifd, tag);
-    return entry && file.ReadU16Array(*entry, values);
+    std::vector<int64_t> values;
+    if (!entry || !file.ReadIntegers(*entry, n, values)) {
+        return false;
+    }
+    table.resize(n);
+    for (uint32_t i = 0; i < n; ++i) {
+        if (values[i] < low || values[i] > high) {
+            return false;
+        }
+        table[i] = static_cast<uint16_t>(values[i] & 0xFFFF);
+    }
+    return true;
 }
 
-bool LoadCorrectionTables(const RawFileView &file, uint32_t ifd0Offset, CorrectionTables &tables)
+// The number of values of a table, when it is there.
+std::optional<uint32_t> TableCount(const RawFileView &file, uint64_t ifd, uint16_t tag)
+{
+    const auto entry = file.FindTag(ifd, tag);
+    return entry ? std::optional<uint32_t>(entry->count) : std::nullopt;
+}
+
+// BlockGains: bytes (BYTE or UNDEFINED) are used where they lie; a wider integer type is converted,
+// each gain 0..255.
+bool ReadBlockGains(const RawFileView &file, uint64_t ifd, CorrectionTables &tables)
+{
+    const auto entry = file.FindTag(ifd, kTagBlockGains);
+    if (!entry) {
+        return false;
+    }
+    if (entry->type == TiffType::Byte || entry->type == TiffType::Undefined) {
+        const auto gains = file.ValueBytes(*entry, 1);
+        if (gains) {
+            tables.blockGains = *gains;
+        }
+        return gains.has_value();
+    }
+    std::vector<int64_t> values;
+    if (entry->count > kMaxConvertedGains || !file.ReadIntegers(*entry, entry->count, values)) {
+        return false;
+    }
+    tables.convertedGains.resize(values.size());
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (values[i] < 0 || values[i] > 255) {
+            return false;
+        }
+        tables.convertedGains[i] = static_cast<uint8_t>(values[i]);
+    }
+    tables.blockGains = tables.convertedGains;
+    return true;
+}
+
+// The three tables, each read by its field type and only as far as the mosaic uses it: the curve's
+// first 1025 entries (a larger sample fails the conversion anyway), one offset per column and per row.
+bool LoadCorrectionTables(const RawFileView &file, uint32_t ifd0Offset, const CameraGeometry &camera,
+                          CorrectionTables &tables)
 {
     const auto rawIfd = FindRawSubIfd(file, ifd0Offset);
-    if (!rawIfd || !ReadShortTag(file, *rawIfd, kTagGrayResponseCurve, tables.curve)) {
+    if (!rawIfd ||
+        !ReadTable(file, *rawIfd, kTagGrayResponseCurve, kMaxRawSample + 1, 0, UINT16_MAX, tables.curve)) {
         return false;
     }
     const auto privateTag = file.FindTag(ifd0Offset, kTagPrivateIfd);
     const auto privateIfd = privateTag ? file.FirstValue(*privateTag) : std::nullopt;
-    if (!privateIfd || !ReadShortTag(file, *privateIfd, kTagColumnOffsets, tables.columnOffsets) ||
-        !ReadShortTag(file, *privateIfd, kTagRowOffsets, tables.rowOffsets)) {
+    if (!privateIfd || TableCount(file, *privateIfd, kTagColumnOffsets) != camera.width ||
+        TableCount(file, *privateIfd, kTagRowOffsets) != camera.height) {
         return false;
     }
-    const auto gainsTag = file.FindTag(*privateIfd, kTagBlockGains);
-    const auto gains = gainsTag ? file.ValueBytes(*gainsTag, 1) : std::nullopt;
-    if (!gains) {
+    // Offsets take part in 16-bit arithmetic that wraps: a SHORT 0xFFFF and an SSHORT -1 are both -1.
+    if (!ReadTable(file, *privateIfd, kTagColumnOffsets, camera.width, INT16_MIN, UINT16_MAX,
+                   tables.columnOffsets) ||
+        !ReadTable(file, *privateIfd, kTagRowOffsets, camera.height, INT16_MIN, UINT16_MAX,
+                   tables.rowOffsets)) {
         return false;
     }
-    tables.blockGains = *gains;
-    return true;
+    return ReadBlockGains(file, *privateIfd, tables);
 }
 
 // Reads the whole lossless frame into the mosaic. The frame must supply exactly the model's mosaic.
@@ -85,7 +149,7 @@ bool DecodeRawData(const RawFileView &file, std::span<const uint8_t> rawStream, 
                    uint32_t ifd0Offset, const CameraGeometry &camera, RawGeometry &geometry)
 {
     CorrectionTables tables;
-    if (!LoadCorrectionTables(file, ifd0Offset, tables) || rawStream.empty() ||
+    if (!LoadCorrectionTables(file, ifd0Offset, camera, tables) || rawStream.empty() ||
         rawStream.size() > INT32_MAX) {
         return false;
     }

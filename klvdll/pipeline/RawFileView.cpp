@@ -72,16 +72,46 @@ std::optional<std::span<const uint8_t>> RawFileView::ValueBytes(const RawTag &en
     return Range(entry.valueField, size);
 }
 
-bool RawFileView::ReadU16Array(const RawTag &entry, std::vector<uint16_t> &values) const
+bool RawFileView::ReadIntegers(const RawTag &entry, uint32_t n, std::vector<int64_t> &values) const
 {
-    const auto bytes = ValueBytes(entry, 2);
-    if (!bytes) {
+    uint32_t size = 0;
+    bool isSigned = false;
+    switch (entry.type) {
+    case TiffType::SByte:
+        isSigned = true;
+        [[fallthrough]];
+    case TiffType::Byte:
+        size = 1;
+        break;
+    case TiffType::SShort:
+        isSigned = true;
+        [[fallthrough]];
+    case TiffType::Short:
+        size = 2;
+        break;
+    case TiffType::SLong:
+        isSigned = true;
+        [[fallthrough]];
+    case TiffType::Long:
+        size = 4;
+        break;
+    default:
+        return false; // texts, rationals, floats and unknown types hold no table of integers
+    }
+    if (n > entry.count) {
         return false;
     }
-    values.resize(entry.count);
-    const uint8_t *p = bytes->data();
-    for (uint32_t i = 0; i < entry.count; ++i, p += 2) {
-        values[i] = Load16(p);
+    // Where the values lie follows from the whole count; only the first n of them are read.
+    const auto all = ValueBytes(entry, size);
+    if (!all) {
+        return false;
+    }
+    values.resize(n);
+    const uint8_t *p = all->data();
+    for (uint32_t i = 0; i < n; ++i, p += size) {
+        const uint32_t raw = size == 1 ? *p : size == 2 ? Load16(p) : Load32(p);
+        const uint32_t signBit = 1u << (8 * size - 1);
+        values[i] = isSigned && (raw & signBit) ? int64_t{raw} - 2 * int64_t{signBit} : int64_t{raw};
     }
     return true;
 }

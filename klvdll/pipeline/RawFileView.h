@@ -36,8 +36,10 @@ public:
     // The bytes of an entry's count values of elementSize bytes each: inside the entry when they fit in
     // four bytes, else at the offset in the value field. Nothing when they are not inside the file.
     std::optional<std::span<const uint8_t>> ValueBytes(const RawTag &entry, uint32_t elementSize) const;
-    // The entry's count values read as 16-bit numbers and converted to host order.
-    bool ReadU16Array(const RawTag &entry, std::vector<uint16_t> &values) const;
+    // The first n values of an entry of an integer type (BYTE, SHORT, LONG and their signed kinds), each
+    // read by its type's size and signedness. False for any other type, a count below n, or bytes that
+    // are not inside the file; only n values are read however large the count.
+    bool ReadIntegers(const RawTag &entry, uint32_t n, std::vector<int64_t> &values) const;
     // Value 0 of a SHORT or LONG entry; nothing for other types or no value.
     std::optional<uint32_t> FirstValue(const RawTag &entry) const;
     // Value i of a LONG (or IFD-type) array such as SubIFDs.

@@ -14,6 +14,11 @@ MemoryStream::MemoryStream(uint32_t capacity) : Stream(kMemoryStreamKind)
         length_ = capacity;
 }
 
+MemoryStream::MemoryStream(const uint8_t *data, uint32_t length)
+    : Stream(kMemoryStreamKind), length_(data ? length : 0), view_(data)
+{
+}
+
 MemoryStream::~MemoryStream()
 {
     std::free(buffer_);
@@ -23,7 +28,7 @@ int32_t MemoryStream::Read(uint32_t n, void *destination, uint32_t *count)
 {
     const uint32_t got = std::min(n, length_ - position_);
     if (got) {
-        std::memcpy(destination, buffer_ + position_, got);
+        std::memcpy(destination, Data() + position_, got);
         position_ += got;
     }
     if (count)
@@ -38,7 +43,7 @@ int32_t MemoryStream::Write(uint32_t n, const void *source, uint32_t *count)
     if (n == 0)
         return kStreamOk;
     const uint64_t end = uint64_t{position_} + n;
-    if (!source || end > UINT32_MAX) {
+    if (!source || end > UINT32_MAX || view_) {
         writeFailed_ = true;
         return kStreamOk;
     }
@@ -91,4 +96,15 @@ int32_t MemoryStream::GetLength(uint32_t *length)
 uint8_t *MemoryStream::GetData()
 {
     return buffer_;
+}
+
+uint8_t *MemoryStream::TakeBuffer()
+{
+    uint8_t *taken = buffer_;
+    buffer_ = nullptr;
+    if (taken) {
+        length_ = 0;
+        position_ = 0;
+    }
+    return taken;
 }

@@ -1,5 +1,7 @@
 // MemoryStream: a byte stream over one growable heap buffer. The input file, every IFD value area and
 // the finished output file live in one. Length and buffer size are the same number: growth is exact.
+// A stream can also be a read-only view of bytes it does not own: the input of a conversion is read
+// where the caller holds it, so that a conversion keeps no second copy of a file that may be large.
 #ifndef KLV_TIFF_MEMORYSTREAM_H
 #define KLV_TIFF_MEMORYSTREAM_H
 
@@ -13,6 +15,9 @@ class MemoryStream : public Stream {
 public:
     // A stream of capacity bytes (zero-filled); length 0 when they cannot be allocated.
     explicit MemoryStream(uint32_t capacity);
+    // A read-only view of length bytes at data, which must outlive the stream. Writes store nothing
+    // (they report 0 bytes and mark the stream failed).
+    MemoryStream(const uint8_t *data, uint32_t length);
 
     // Short at the end: copies what is left and reports the count; status is always 0.
     int32_t Read(uint32_t n, void *destination, uint32_t *count) override;
@@ -22,7 +27,13 @@ public:
     int32_t Seek(int32_t offset, int32_t origin) override;
     int32_t Tell(uint32_t *position) override;
     int32_t GetLength(uint32_t *length) override;
+    // The buffer of a stream that owns it; nullptr for a read-only view.
     virtual uint8_t *GetData();
+    // The bytes of the stream, owned or viewed.
+    const uint8_t *Data() const { return view_ ? view_ : buffer_; }
+    // Hands the owned malloc block to the caller (who frees it with free) and leaves the stream empty;
+    // nullptr for a view.
+    uint8_t *TakeBuffer();
 
     // Sticky: true once any write could not store its bytes. Writers check it before they trust
     // what they produced, since Write itself reports success.
@@ -37,6 +48,7 @@ private:
     uint32_t length_ = 0;
     uint32_t position_ = 0;
     uint8_t *buffer_ = nullptr;
+    const uint8_t *view_ = nullptr; // set for a read-only view; buffer_ is then null
     bool writeFailed_ = false;
 };
 

@@ -18,7 +18,7 @@ TiffHeader::TiffHeader(MemoryStream *stream) : stream_(stream)
     if (!stream_)
         return;
     stream_->AddRef();
-    valueCopyBudget_ = 2 * uint64_t{stream_->Length()} + (1u << 20);
+    valueCopyBudget_ = kValueCopyBudget;
     uint8_t order[2];
     if (ReadAt(0, order, 2) < 2)
         return;

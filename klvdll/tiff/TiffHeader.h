@@ -46,9 +46,12 @@ public:
     bool WriteU16(Stream &stream, uint16_t v) const;
     bool WriteU32(Stream &stream, uint32_t v) const;
 
-    // Entries copy their values out of the stream while this budget (twice the file's length plus
-    // 1 MiB) lasts; past it they read from the stream on each access. Overlapping values could
-    // otherwise make a small hostile file cost the square of its length in copies.
+    // Entries copy their values out of the stream while this budget lasts; past it they read from the
+    // stream on each access, which gives the same bytes. The budget is what a conversion can use, not
+    // what a file can claim: it reads a few texts, a 1000-byte window of the settings text and single
+    // numbers from the input's tags, so a fixed 1 MiB covers every valid file many times over, while
+    // values that point into megabytes of padding (or overlap one another) cost nothing.
+    static constexpr uint64_t kValueCopyBudget = uint64_t{1} << 20;
     bool ReserveValueCopy(uint64_t bytes);
 
 private:

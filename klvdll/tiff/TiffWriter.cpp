@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <new>
+#include <utility>
 
 namespace {
 bool WriteAll(Stream &stream, const void *bytes, uint32_t n)
@@ -78,7 +79,26 @@ TiffWriter::~TiffWriter() = default;
 
 void TiffWriter::AddDataBlock(const uint8_t *data, uint32_t size)
 {
-    dataBlocks_.push_back(DataBlock{data, size, 0});
+    DataBlock block{{}, size, 0};
+    if (size)
+        block.pieces.emplace_back(data, size);
+    dataBlocks_.push_back(std::move(block));
+}
+
+bool TiffWriter::AddDataBlock(std::initializer_list<std::span<const uint8_t>> pieces)
+{
+    uint64_t size = 0;
+    DataBlock block{{}, 0, 0};
+    for (std::span<const uint8_t> piece : pieces) {
+        size += piece.size();
+        if (!piece.empty())
+            block.pieces.push_back(piece);
+    }
+    if (size > UINT32_MAX)
+        return false;
+    block.size = static_cast<uint32_t>(size);
+    dataBlocks_.push_back(std::move(block));
+    return true;
 }
 
 IfdChain *TiffWriter::ChainForPointer(uint16_t tag)
@@ -100,6 +120,8 @@ uint32_t TiffWriter::Layout(IfdChain &chain, uint32_t offset)
     const uint64_t end = LayoutChain(chain, offset);
     if (end > UINT32_MAX)
         layoutOverflow_ = true;
+    else if (&chain == &mainChain_)
+        fileEnd_ = static_cast<uint32_t>(end);
     return static_cast<uint32_t>(end);
 }
 
@@ -179,8 +201,9 @@ bool TiffWriter::Serialize(IfdChain &chain, Stream &stream)
         written = written && header.WriteU32(stream, ifd.Next());
         area->Seek(0, kSeekStart);
         written = written && stream.CopyFrom(area->Length(), area.get()) == kStreamOk;
-        if (&chain == &mainChain_ && i < dataBlocks_.size() && dataBlocks_[i].size)
-            written = written && WriteAll(stream, dataBlocks_[i].data, dataBlocks_[i].size);
+        if (&chain == &mainChain_ && i < dataBlocks_.size())
+            for (std::span<const uint8_t> piece : dataBlocks_[i].pieces)
+                written = written && WriteAll(stream, piece.data(), static_cast<uint32_t>(piece.size()));
         ok = ok && written;
     });
     return ok;
@@ -192,7 +215,13 @@ int32_t TiffWriter::WriteFile(uint8_t **buffer, uint32_t *size)
     if (layoutOverflow_)
         return kWriteNoMemory;
     try {
-        MemoryStreamRef out(new MemoryStream(0));
+        // The layout knows the file's length: the stream starts at that size and is written in place, and
+        // its block becomes the caller's buffer. A serialization that ends anywhere else is refused, since
+        // the offsets in the file would not match its bytes.
+        const uint32_t expected = fileEnd_;
+        MemoryStreamRef out(new MemoryStream(expected));
+        if (expected && out->Length() != expected)
+            return kWriteNoMemory;
         out->Open();
         const uint8_t order[2] = {static_cast<uint8_t>(header_.ByteOrder() >> 8),
                                   static_cast<uint8_t>(header_.ByteOrder())};
@@ -203,16 +232,14 @@ int32_t TiffWriter::WriteFile(uint8_t **buffer, uint32_t *size)
         const Ifd *ifd2 = mainChain_.GetIfd(2);
         ok = ok && header_.WriteU32(*out, ifd2 ? ifd2->Next() : 0);
         ok = ok && Serialize(mainChain_, *out) && !out->HasWriteFailed();
-        if (!ok)
+        if (!ok || (expected && out->Position() != expected))
             return kWriteNoMemory;
-        auto *block = static_cast<uint8_t *>(std::malloc(out->Length()));
+        const uint32_t length = out->Length();
+        uint8_t *block = out->TakeBuffer();
         if (!block)
             return kWriteNoMemory;
-        out->Seek(0, kSeekStart);
-        uint32_t got = 0;
-        out->Read(out->Length(), block, &got);
         *buffer = block;
-        *size = got;
+        *size = length;
         return 0;
     } catch (const std::bad_alloc &) {
         return kWriteNoMemory;

@@ -9,6 +9,8 @@
 #include "tiff/TiffTags.h"
 
 #include <cstdint>
+#include <initializer_list>
+#include <span>
 #include <vector>
 
 class Stream;
@@ -17,9 +19,11 @@ constexpr uint32_t kQrfHeaderSize = 16;
 constexpr int32_t kWriteNoMemory = 3;
 
 // Image data written behind an IFD of the main chain.
+// Its pieces are written back to back; they are not owned: the caller keeps the bytes alive until the
+// file is written.
 struct DataBlock {
-    const uint8_t *data; // not owned: the caller keeps the bytes alive until the file is written
-    uint32_t size;
+    std::vector<std::span<const uint8_t>> pieces;
+    uint32_t size;   // of all pieces together
     uint32_t offset; // set by Layout
 };
 
@@ -38,6 +42,8 @@ public:
     std::vector<DataBlock> &DataBlocks() { return dataBlocks_; }
     // Appends a block; the k-th block belongs to IFD k of the main chain.
     void AddDataBlock(const uint8_t *data, uint32_t size);
+    // A block made of several pieces in this order; false (and no block) when they pass 4 GiB together.
+    bool AddDataBlock(std::initializer_list<std::span<const uint8_t>> pieces);
 
     // Creates every output IFD and entry with its default value (the metadata unit provides the body).
     void FillDefaultTags();
@@ -48,6 +54,8 @@ public:
     // Writes the chain at the positions Layout chose; false when a write failed.
     bool Serialize(IfdChain &chain, Stream &stream);
     // Writes the whole file into a new malloc block; 0, or 3 (buffer null) when it cannot be produced.
+    // After a Layout of the main chain the block is allocated once at the file's final size and written
+    // in place.
     int32_t WriteFile(uint8_t **buffer, uint32_t *size);
 
 private:
@@ -68,6 +76,8 @@ private:
     std::vector<const IfdChain *> activeChains_;
     // Set when a layout ran past 4 GiB; such a tree cannot be written.
     bool layoutOverflow_ = false;
+    // The end of the file as the last Layout of the main chain placed it; 0 before any.
+    uint32_t fileEnd_ = 0;
 };
 
 // True for the tags whose entry points to a sub-IFD (MakerNote, Exif IFD, Interoperability IFD, SubIFDs).

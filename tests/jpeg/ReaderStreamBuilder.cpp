@@ -39,7 +39,7 @@ void ReaderBitWriter::PadWithOnes()
 namespace {
 
 // T.81 C.1 and C.2: the code and length of a symbol, by walking the counts.
-void CodeOf(const ReaderTable& table, int symbol, uint32_t& code, int& length)
+void CodeOf(const ReaderTable &table, int symbol, uint32_t &code, int &length)
 {
     uint32_t next = 0;
     size_t k = 0;
@@ -56,14 +56,14 @@ void CodeOf(const ReaderTable& table, int symbol, uint32_t& code, int& length)
     throw std::runtime_error("symbol not in table");
 }
 
-void Append(std::vector<uint8_t>& to, const std::vector<uint8_t>& bytes)
+void Append(std::vector<uint8_t> &to, const std::vector<uint8_t> &bytes)
 {
     to.insert(to.end(), bytes.begin(), bytes.end());
 }
 
 } // namespace
 
-void PutDifference(ReaderBitWriter& out, const ReaderTable& table, int32_t difference)
+void PutDifference(ReaderBitWriter &out, const ReaderTable &table, int32_t difference)
 {
     const uint32_t magnitude = static_cast<uint32_t>(difference < 0 ? -difference : difference);
     int category = 0;
@@ -75,11 +75,12 @@ void PutDifference(ReaderBitWriter& out, const ReaderTable& table, int32_t diffe
     out.Put(code, length);
     if (category == 0 || category == 16)
         return; // category 16 (only 32768) carries no additional bits
-    const uint32_t extra = difference > 0 ? static_cast<uint32_t>(difference) : static_cast<uint32_t>(difference - 1);
+    const uint32_t extra =
+        difference > 0 ? static_cast<uint32_t>(difference) : static_cast<uint32_t>(difference - 1);
     out.Put(extra & ((1u << category) - 1), category);
 }
 
-std::vector<uint8_t> Segment(uint16_t marker, const std::vector<uint8_t>& content)
+std::vector<uint8_t> Segment(uint16_t marker, const std::vector<uint8_t> &content)
 {
     const size_t length = content.size() + 2;
     std::vector<uint8_t> bytes = {static_cast<uint8_t>(marker >> 8), static_cast<uint8_t>(marker),
@@ -89,16 +90,17 @@ std::vector<uint8_t> Segment(uint16_t marker, const std::vector<uint8_t>& conten
 }
 
 std::vector<uint8_t> FrameHeader(uint16_t marker, int precision, int height, int width,
-                                 const std::vector<uint8_t>& componentBytes)
+                                 const std::vector<uint8_t> &componentBytes)
 {
-    std::vector<uint8_t> content = {static_cast<uint8_t>(precision), static_cast<uint8_t>(height >> 8),
-                                    static_cast<uint8_t>(height),    static_cast<uint8_t>(width >> 8),
-                                    static_cast<uint8_t>(width),     static_cast<uint8_t>(componentBytes.size() / 3)};
+    std::vector<uint8_t> content = {
+        static_cast<uint8_t>(precision), static_cast<uint8_t>(height >> 8),
+        static_cast<uint8_t>(height),    static_cast<uint8_t>(width >> 8),
+        static_cast<uint8_t>(width),     static_cast<uint8_t>(componentBytes.size() / 3)};
     Append(content, componentBytes);
     return Segment(marker, content);
 }
 
-std::vector<uint8_t> DhtSegment(int tcth, const ReaderTable& table)
+std::vector<uint8_t> DhtSegment(int tcth, const ReaderTable &table)
 {
     std::vector<uint8_t> content = {static_cast<uint8_t>(tcth)};
     Append(content, table.counts);
@@ -111,24 +113,33 @@ namespace {
 int32_t Predict(int predictor, int32_t ra, int32_t rb, int32_t rc)
 {
     switch (predictor) {
-    case 2: return rb;
-    case 3: return rc;
-    case 4: return ra + rb - rc;
-    case 5: return ra + (rb - rc) / 2 - ((rb - rc) < 0 && (rb - rc) % 2 != 0 ? 1 : 0); // floor division
-    case 6: return rb + (ra - rc) / 2 - ((ra - rc) < 0 && (ra - rc) % 2 != 0 ? 1 : 0);
-    case 7: return (ra + rb) / 2;
-    default: return ra;
+    case 2:
+        return rb;
+    case 3:
+        return rc;
+    case 4:
+        return ra + rb - rc;
+    case 5:
+        return ra + (rb - rc) / 2 - ((rb - rc) < 0 && (rb - rc) % 2 != 0 ? 1 : 0); // floor division
+    case 6:
+        return rb + (ra - rc) / 2 - ((ra - rc) < 0 && (ra - rc) % 2 != 0 ? 1 : 0);
+    case 7:
+        return (ra + rb) / 2;
+    default:
+        return ra;
     }
 }
 
 // The differences of an image, T.81 H.1.2.1, reduced modulo 2^16 into -32767..32768 (H.1.2.2).
-std::vector<int32_t> Differences(const ReaderImage& im)
+std::vector<int32_t> Differences(const ReaderImage &im)
 {
     std::vector<int32_t> out;
     const int n = im.components;
     bool firstLine = true;
     long sinceRestart = 0;
-    auto at = [&](int x, int y, int c) { return static_cast<int32_t>(im.samples[(static_cast<size_t>(y) * im.width + x) * n + c]); };
+    auto at = [&](int x, int y, int c) {
+        return static_cast<int32_t>(im.samples[(static_cast<size_t>(y) * im.width + x) * n + c]);
+    };
     for (int y = 0; y < im.height; ++y) {
         for (int x = 0; x < im.width; ++x) {
             for (int c = 0; c < n; ++c) {
@@ -155,20 +166,24 @@ std::vector<int32_t> Differences(const ReaderImage& im)
 
 } // namespace
 
-std::vector<uint8_t> BuildLosslessStream(const ReaderImage& im, const ReaderStreamOptions& options)
+std::vector<uint8_t> BuildLosslessStream(const ReaderImage &im, const ReaderStreamOptions &options)
 {
     std::vector<uint8_t> stream = {0xFF, 0xD8};
-    for (const auto& segment : options.segmentsBeforeFrame)
+    for (const auto &segment : options.segmentsBeforeFrame)
         Append(stream, segment);
     Append(stream, DhtSegment(0x00, options.table));
     if (im.restartInterval != 0)
         Append(stream, Segment(0xFFDD, {static_cast<uint8_t>(im.restartInterval >> 8),
                                         static_cast<uint8_t>(im.restartInterval)}));
+    std::vector<int> order = options.scanOrder;
+    if (order.empty())
+        for (int c = 0; c < im.components; ++c)
+            order.push_back(c);
     std::vector<uint8_t> components;
     std::vector<uint8_t> sos = {static_cast<uint8_t>(im.components)};
     for (int c = 0; c < im.components; ++c) {
         components.insert(components.end(), {static_cast<uint8_t>(c + 1), 0x11, 0});
-        sos.insert(sos.end(), {static_cast<uint8_t>(c + 1), 0x00});
+        sos.insert(sos.end(), {static_cast<uint8_t>(order[c] + 1), 0x00});
     }
     Append(stream, FrameHeader(0xFFC3, im.precision, im.height, im.width, components));
     sos.insert(sos.end(), {static_cast<uint8_t>(im.predictor), 0, static_cast<uint8_t>(im.pointTransform)});
@@ -177,7 +192,14 @@ std::vector<uint8_t> BuildLosslessStream(const ReaderImage& im, const ReaderStre
     ReaderImage coded = im;
     if (coded.predictor == 0)
         coded.predictor = 1;
-    const std::vector<int32_t> differences = options.differences.empty() ? Differences(coded) : options.differences;
+    std::vector<int32_t> differences = options.differences.empty() ? Differences(coded) : options.differences;
+    // T.81 A.2.3: within a pixel the data units follow the scan's order.
+    for (size_t pixel = 0; pixel + im.components <= differences.size(); pixel += im.components) {
+        const std::vector<int32_t> frameOrder(differences.begin() + pixel,
+                                              differences.begin() + pixel + im.components);
+        for (int c = 0; c < im.components; ++c)
+            differences[pixel + c] = frameOrder[order[c]];
+    }
     ReaderBitWriter bits;
     const size_t perLine = static_cast<size_t>(im.width) * im.components;
     long sinceRestart = 0;
@@ -222,10 +244,10 @@ std::vector<uint16_t> MakeSamples(int width, int height, int components, int bit
     return samples;
 }
 
-std::vector<uint8_t> ReadFixture(const std::string& name)
+std::vector<uint8_t> ReadFixture(const std::string &name)
 {
-    std::string path = __FILE__;
-    path = path.substr(0, path.find_last_of("/\\") + 1) + "fixtures/" + name;
+    // The folder comes from the build: __FILE__ may be relative to the build folder (ccache base_dir).
+    const std::string path = std::string(KLV_JPEG_FIXTURES) + name;
     std::ifstream file(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }

@@ -101,6 +101,12 @@ std::vector<uint8_t> Join(std::initializer_list<std::vector<uint8_t>> parts)
 const std::vector<uint8_t> kSoi = {0xFF, 0xD8};
 const std::vector<uint8_t> kEoi = {0xFF, 0xD9};
 const std::vector<uint8_t> kGreyComponent = {1, 0x11, 0};
+// Quantization table 0, all entries 1.
+const std::vector<uint8_t> kDqtTable0 = [] {
+    std::vector<uint8_t> content(65, 1);
+    content[0] = 0x00;
+    return Segment(0xFFDB, content);
+}();
 
 std::vector<uint8_t> Sos(std::vector<uint8_t> pairs, uint8_t ss = 1, uint8_t ahal = 0)
 {
@@ -222,7 +228,7 @@ TEST(JpegReader, SeveralCallsGiveTheSamplesOfOneCall)
             ReaderImage image = Image(11, 6, 2, precision, predictor);
             image.predictor = predictor;
             const std::vector<uint8_t> stream = BuildLosslessStream(
-                image, {precision > 8 ? SeventeenCategoryTable() : TableK3(), {}, true, {}});
+                image, {precision > 8 ? SeventeenCategoryTable() : TableK3(), {}, true, {}, {}});
             const Decoded whole = Decode(stream);
             const Decoded parts = Decode(stream, 0, {1, 0, 2, 3});
             ASSERT_EQ(whole.lines, JPG_OK);
@@ -240,7 +246,7 @@ TEST(JpegReader, PrecisionEightDeliversOneByteAndNineTwoBytesPerSample)
     nine.samples[5] = 511;
     for (const ReaderImage *image : {&eight, &nine}) {
         const std::vector<uint8_t> stream =
-            BuildLosslessStream(*image, {SeventeenCategoryTable(), {}, true, {}});
+            BuildLosslessStream(*image, {SeventeenCategoryTable(), {}, true, {}, {}});
         JpgHandle handle = nullptr;
         ASSERT_EQ(jpgReadPrologFromMemory(stream.data(), static_cast<int32_t>(stream.size()), 0, &handle),
                   JPG_OK);
@@ -272,10 +278,46 @@ TEST(JpegReader, RestartIntervalsOfWholeLinesStartEveryIntervalAsAFirstLine)
         image.predictor = 4;
         image.restartInterval = 7 * linesPerInterval;
         const std::vector<uint8_t> stream =
-            BuildLosslessStream(image, {SeventeenCategoryTable(), {}, true, {}});
+            BuildLosslessStream(image, {SeventeenCategoryTable(), {}, true, {}, {}});
         const Decoded d = Decode(stream, 0, {1, 4, 1});
         ASSERT_EQ(d.lines, JPG_OK) << linesPerInterval;
         EXPECT_EQ(d.samples, image.samples) << linesPerInterval;
+    }
+}
+
+// The scan codes the components in its own order; the samples belong to the frame's components all the
+// same, in one call or several, aligned or not, with one- and two-byte samples.
+TEST(JpegReader, ScanListingComponentsInAnotherOrderDeliversThemInFrameOrder)
+{
+    struct Case {
+        int components;
+        int precision;
+        std::vector<int> order;
+    };
+    const Case cases[] = {{2, 12, {1, 0}}, {3, 8, {2, 0, 1}}, {4, 16, {3, 2, 1, 0}}};
+    for (const Case &c : cases) {
+        ReaderImage image = Image(9, 5, c.components, c.precision, 3);
+        image.predictor = 6;
+        ReaderStreamOptions options{SeventeenCategoryTable(), {}, true, {}, c.order};
+        const std::vector<uint8_t> stream = BuildLosslessStream(image, options);
+        for (const std::vector<int> &split : {std::vector<int>{}, std::vector<int>{1, 3, 1}}) {
+            for (bool plain : {false, true}) {
+                const Decoded d = Decode(stream, 0, split, plain);
+                ASSERT_EQ(d.lines, JPG_OK) << c.components;
+                EXPECT_EQ(d.samples, image.samples) << c.components << " split " << split.size();
+            }
+        }
+    }
+}
+
+TEST(JpegReader, RestartIntervalEndingInsideALineIsRefusedNotDecodedAsIfAbsent)
+{
+    for (int interval : {3, 10, 7 * 2 + 1}) {
+        ReaderImage image = Image(7, 4, 2, 12);
+        image.restartInterval = interval; // the builder then writes no RST at all: no line end completes it
+        const Decoded d = Decode(BuildLosslessStream(image, {SeventeenCategoryTable(), {}, true, {}, {}}));
+        EXPECT_EQ(d.open, JPG_OK) << interval;
+        EXPECT_EQ(d.lines, JPG_ERR_UNSUPPORTED) << interval;
     }
 }
 
@@ -300,7 +342,7 @@ TEST(JpegReader, NoiseWithLargeDifferencesDecodesExactlyFarFromAndNearTheEndOfTh
                 image.samples.push_back(static_cast<uint16_t>((state >> 8) & ((1u << image.precision) - 1)));
             }
             const std::vector<uint8_t> stream =
-                BuildLosslessStream(image, {SeventeenCategoryTable(), {}, true, {}});
+                BuildLosslessStream(image, {SeventeenCategoryTable(), {}, true, {}, {}});
             for (bool plain : {false, true}) {
                 const Decoded d = Decode(stream, 0, {7, 33}, plain);
                 ASSERT_EQ(d.lines, JPG_OK) << components << " components, restarts " << restartLines;
@@ -378,7 +420,7 @@ TEST(JpegReader, CategorySixteenDifferenceWrapsModulo65536)
     image.height = 1;
     image.precision = 16;
     image.samples = {0, 65535, 32767}; // 0 - 32768 -> 32768 (category 16), then -1 -> 65535
-    const Decoded d = Decode(BuildLosslessStream(image, {SeventeenCategoryTable(), {}, true, {}}));
+    const Decoded d = Decode(BuildLosslessStream(image, {SeventeenCategoryTable(), {}, true, {}, {}}));
     ASSERT_EQ(d.lines, JPG_OK);
     EXPECT_EQ(d.samples, image.samples);
 }
@@ -386,7 +428,8 @@ TEST(JpegReader, CategorySixteenDifferenceWrapsModulo65536)
 TEST(JpegReader, TwoByteLinesAtOddAddressesDecodeLikeAlignedOnes)
 {
     ReaderImage image = Image(5, 3, 1, 12);
-    const std::vector<uint8_t> stream = BuildLosslessStream(image, {SeventeenCategoryTable(), {}, true, {}});
+    const std::vector<uint8_t> stream =
+        BuildLosslessStream(image, {SeventeenCategoryTable(), {}, true, {}, {}});
     JpgHandle handle = nullptr;
     ASSERT_EQ(jpgReadPrologFromMemory(stream.data(), static_cast<int32_t>(stream.size()), 0, &handle),
               JPG_OK);
@@ -498,6 +541,14 @@ TEST(JpegReader, RejectsHeaderDefects)
         {"DRI of 3 bytes", Join({kSoi, Segment(0xFFDD, {0, 1, 2}), dht, sof, scan, data, kEoi}),
          JPG_ERR_SEGMENT_LENGTH},
         {"unknown scan component", Join({kSoi, dht, sof, Sos({9, 0x00}), data, kEoi}), JPG_ERR_BAD_STREAM},
+        {"component listed twice beside all others",
+         Join({kSoi, dht, FrameHeader(0xFFC3, 8, 2, 2, {1, 0x11, 0, 2, 0x11, 0}),
+               Sos({1, 0x00, 2, 0x00, 1, 0x00}), data, kEoi}),
+         JPG_ERR_BAD_STREAM},
+        {"component listed twice in a sequential scan",
+         Join({kSoi, kDqtTable0, dht, FrameHeader(0xFFC0, 8, 2, 2, kGreyComponent),
+               Sos({1, 0x00, 1, 0x00}, 0), data, kEoi}),
+         JPG_ERR_BAD_STREAM},
         {"DC table 4", Join({kSoi, dht, sof, Sos({1, 0x40}), data, kEoi}), JPG_ERR_BAD_STREAM},
         {"DC table never defined", Join({kSoi, dht, sof, Sos({1, 0x10}), data, kEoi}), JPG_ERR_BAD_STREAM},
         {"scan lacks a component",

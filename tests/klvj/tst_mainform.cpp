@@ -2,6 +2,7 @@
 // folder buttons, dropped files and folders, the warning for a folder without .tif files, hints in the
 // status bar, the fixed size, Help, About and F5.
 #include "Aboutunit.h"
+#include "KlvVersion.h"
 #include "KlvjFixture.h"
 #include "StringTable.h"
 #include "cvrtUnit.h"
@@ -330,7 +331,7 @@ void TestMainForm::AboutShowsCaptionAndVersion()
     QCOMPARE(modal.shown.size(), 1);
     QCOMPARE(modal.shown[0].className, QStringLiteral("klvj::TAboutForm"));
     QCOMPARE(modal.shown[0].title, QStringLiteral("バージョン情報"));
-    QCOMPARE(form->AboutDialog()->findChild<QLabel*>("VerLabel")->text(), QStringLiteral("1.0.0.6"));
+    QCOMPARE(form->AboutDialog()->findChild<QLabel*>("VerLabel")->text(), QStringLiteral(KLV_VERSION));
 }
 
 void TestMainForm::FoldersWrittenWhenWindowDestroyed()

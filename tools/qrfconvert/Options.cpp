@@ -1,6 +1,8 @@
 // The command line, in the manner of other raw converters: sources as arguments, options before them.
 #include "Options.h"
 
+#include "KlvVersion.h"
+
 #include <CLI/CLI.hpp>
 #include <thread>
 
@@ -9,7 +11,7 @@ namespace qrfconvert {
 namespace {
 
 constexpr const char* kDescription =
-    "qrfconvert " QRFCONVERT_VERSION " - converts raw files of the ZYL T7100C and ZYL T7700C (.tif) into QRF files.\n"
+    "qrfconvert " KLV_VERSION " - converts raw files of the ZYL T7100C and ZYL T7700C (.tif) into QRF files.\n"
     "Each SOURCE is a folder (its .tif files) or a single file. Input files are never changed.";
 
 constexpr const char* kFooter =
@@ -33,7 +35,7 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options)
 {
     CLI::App app(kDescription, "qrfconvert");
     app.footer(kFooter);
-    app.set_version_flag("--version", "qrfconvert " QRFCONVERT_VERSION);
+    app.set_version_flag("--version", "qrfconvert " KLV_VERSION);
     app.get_formatter()->column_width(24);
 
     std::vector<std::string> sources;

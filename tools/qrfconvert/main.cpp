@@ -18,6 +18,8 @@ int main(int argc, char** argv)
     if (const auto exitCode = ParseOptions(argc, argv, options))
         return *exitCode;
 
+    // First, so that even a dry run's listing into a closed pipe ends as a failed write, not a signal.
+    const std::atomic<bool>& stop = InstallInterruptHandler();
     Plan plan = BuildPlan(options);
     // With --json standard output holds only the report; words for people go to standard error.
     std::ostream& text = options.json ? std::cerr : std::cout;
@@ -37,7 +39,6 @@ int main(int argc, char** argv)
     }
 
     CreateOutputFolders(plan);
-    const std::atomic<bool>& stop = InstallInterruptHandler();
     const bool terminal = ::isatty(STDERR_FILENO) == 1;
     Progress progress(stderr, plan.tasks.size(), options.verbosity, terminal, TerminalWidth(STDERR_FILENO));
     batch::ConvertOptions convertOptions;

@@ -473,9 +473,6 @@ void TestConversion::RealSampleFilesConvertAndFailuresGiveTheirReasons()
     form->findChild<QAction*>("MenuConvert")->trigger();
     WaitForEnd(*form);
     QCOMPARE(modal.shown.size(), 1);
-    const QString converted = test::ReadFile(dst_ + "/MODEL1.QRF").startsWith("II") ? "" : "not yet";
-    if (!converted.isEmpty())
-        QSKIP("the image pipeline converts no sample file yet");
     QCOMPARE(modal.shown[0].report, Src("DAMAGED.tif") + "\t壊れたファイル\n" + Src("GONE.tif") +
                                         "\t読み込めません\n" + Src("NOTRAW.tif") +
                                         "\tRAW ファイルではありません\n" + Src("OTHER.tif") +

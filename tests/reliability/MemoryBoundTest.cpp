@@ -13,20 +13,21 @@
 #include <functional>
 #include <string>
 
-#if defined(__linux__)
-#include <sys/resource.h>
-#include <malloc.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#define KLV_CAN_MEASURE_PEAK 1
-#endif
-
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define KLV_UNDER_SANITIZER 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #define KLV_UNDER_SANITIZER 1
 #endif
+#endif
+
+// Under a sanitizer the resident size would measure its shadow memory and quarantine, not the library.
+#if defined(__linux__) && !defined(KLV_UNDER_SANITIZER)
+#include <malloc.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#define KLV_CAN_MEASURE_PEAK 1
 #endif
 
 namespace {
@@ -143,9 +144,7 @@ class MemoryBound : public ::testing::TestWithParam<MemoryCase> {};
 TEST_P(MemoryBound, PeakStaysUnderInputSizePlusFixedAmount)
 {
 #if !defined(KLV_CAN_MEASURE_PEAK)
-    GTEST_SKIP() << "peak resident size is measured on Linux only";
-#elif defined(KLV_UNDER_SANITIZER)
-    GTEST_SKIP() << "under a sanitizer the resident size measures the sanitizer's shadow and quarantine";
+    GTEST_SKIP() << "peak resident size is measured on Linux, without a sanitizer";
 #else
     // Made once in the parent, so that the children find the sample ready and fork from one state.
     DefaultInput(1);

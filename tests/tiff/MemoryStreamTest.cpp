@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <numeric>
 #include <vector>
 
@@ -56,6 +57,45 @@ TEST(MemoryStream, WriteThatCannotStoreChangesNothingAndIsRemembered)
     EXPECT_EQ(s->Length(), 4u);
     EXPECT_EQ(s->Position(), 0u);
     EXPECT_TRUE(s->HasWriteFailed());
+}
+
+// The conversion's input: read where the caller holds it, never written, never freed by the stream.
+TEST(MemoryStream, ViewReadsTheCallersBytesInPlaceAndRefusesWrites)
+{
+    const uint8_t bytes[6] = {10, 11, 12, 13, 14, 15};
+    MemoryStreamRef s(new MemoryStream(bytes, 6));
+    EXPECT_EQ(s->Length(), 6u);
+    EXPECT_EQ(s->Data(), bytes);
+    EXPECT_EQ(s->GetData(), nullptr); // nothing of its own to hand out for writing
+    EXPECT_EQ(s->TakeBuffer(), nullptr);
+    ASSERT_EQ(s->Seek(2, kSeekStart), kStreamOk);
+    uint8_t got[8] = {};
+    uint32_t count = 0;
+    s->Read(8, got, &count);
+    EXPECT_EQ(count, 4u);
+    EXPECT_EQ(got[0], 12);
+    EXPECT_EQ(got[3], 15);
+    s->Seek(0, kSeekStart);
+    const uint8_t other[2] = {1, 2};
+    uint32_t put = 99;
+    s->Write(2, other, &put);
+    EXPECT_EQ(put, 0u);
+    EXPECT_TRUE(s->HasWriteFailed());
+    EXPECT_EQ(bytes[0], 10);
+    EXPECT_EQ(s->Length(), 6u);
+    MemoryStreamRef none(new MemoryStream(nullptr, 5)); // no bytes: an empty stream, not one of 5
+    EXPECT_EQ(none->Length(), 0u);
+}
+
+TEST(MemoryStream, TakeBufferHandsTheBlockOverAndLeavesTheStreamEmpty)
+{
+    MemoryStreamRef s = Filled(5);
+    uint8_t *block = s->TakeBuffer();
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block[4], 4);
+    EXPECT_EQ(s->Length(), 0u);
+    EXPECT_EQ(s->Position(), 0u);
+    std::free(block); // the caller's now, a malloc block
 }
 
 TEST(MemoryStream, SeekOutsideTheStreamIsRefusedAndKeepsPosition)

@@ -10,6 +10,7 @@
 #ifndef KLV_TOOLS_REUSEHEAPPAGES_H
 #define KLV_TOOLS_REUSEHEAPPAGES_H
 
+#include <cstdlib> // defines __GLIBC__ where the C library is glibc
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif

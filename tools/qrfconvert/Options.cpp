@@ -2,6 +2,7 @@
 #include "Options.h"
 
 #include "KlvVersion.h"
+#include "Utf8Path.h"
 
 #include <CLI/CLI.hpp>
 #include <thread>
@@ -72,9 +73,9 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options)
     }
 
     for (const auto& s : sources)
-        options.sources.emplace_back(s);
+        options.sources.push_back(batch::PathFromUtf8(s));
     if (!output.empty())
-        options.output = std::filesystem::path(output);
+        options.output = batch::PathFromUtf8(output);
     options.verbosity = quiet ? Verbosity::Quiet : verbose ? Verbosity::Verbose : Verbosity::Normal;
     return std::nullopt;
 }

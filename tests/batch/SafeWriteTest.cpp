@@ -59,10 +59,12 @@ struct StageKind {
 };
 constexpr StageKind kStageKinds[] = {{"unnamed where possible", true}, {"named temporary", false}};
 
+#ifndef _WIN32
 bool UnnamedFilesWorkIn(const fs::path& folder)
 {
     return batch::StagedFile(folder / "probe", true).Unnamed();
 }
+#endif
 
 #ifndef _WIN32
 unsigned ModeOf(const fs::path& p)
@@ -151,12 +153,17 @@ TEST(WriteFileSafely, FolderInTheTargetsPlaceFailsAndIsLeftAlone)
 TEST(WriteFileSafely, ModificationTimeIsSetBeforeTheFileAppears)
 {
     TestFolder dir;
-    const auto when = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+    // A fraction of a second that both NTFS (100 ns steps) and Linux file systems (1 ns) keep exactly: a
+    // time cut to whole seconds on the way in or out shows.
+    const auto when = std::chrono::floor<std::chrono::seconds>(fs::file_time_type::clock::now()) -
+                      std::chrono::hours(24 * 400) + std::chrono::nanoseconds(123456700);
     batch::SafeWriteOptions options;
     options.modificationTime = when;
     ASSERT_EQ(batch::WriteFileSafely(dir / "a.QRF", Pattern(10, 9), options).status,
               batch::SafeWriteStatus::Written);
-    EXPECT_EQ(fs::last_write_time(dir / "a.QRF"), when);
+    std::error_code ec;
+    EXPECT_EQ(batch::ModificationTimeOf(dir / "a.QRF", ec), when);
+    EXPECT_FALSE(ec) << ec.message();
 }
 
 TEST(WriteFileSafely, UnwritableFolderFailsWithoutLeavingAnything)

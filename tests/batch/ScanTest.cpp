@@ -13,6 +13,7 @@ using testfiles::WriteText;
 
 namespace {
 
+#ifndef _WIN32
 std::vector<std::string> FileNames(const std::vector<fs::path>& paths)
 {
     std::vector<std::string> names;
@@ -20,6 +21,7 @@ std::vector<std::string> FileNames(const std::vector<fs::path>& paths)
         names.push_back(p.filename().string());
     return names;
 }
+#endif
 
 } // namespace
 

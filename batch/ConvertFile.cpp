@@ -5,6 +5,7 @@
 #include "KLVDLL.h"
 #include "Refusal.h"
 #include "SafeWrite.h"
+#include "SafeWritePlatform.h"
 
 #include <memory>
 #include <new>
@@ -65,7 +66,7 @@ ConvertResult Convert(const fs::path& input, const fs::path& output, const Conve
     SafeWriteOptions writeOptions;
     writeOptions.overwrite = options.overwrite;
     if (options.keepModificationTime) {
-        writeOptions.modificationTime = fs::last_write_time(input, ec);
+        writeOptions.modificationTime = ModificationTimeOf(input, ec);
         if (ec)
             return Fail(Outcome::CannotReadInput,
                         "cannot read the input's modification time: " + ec.message());

@@ -71,7 +71,12 @@ InputFile ReadInputFile(const fs::path& path, InputBuffer& buffer, std::uintmax_
         return Failure(Outcome::CannotReadInput, "the input is not a regular file (a device or a pipe)");
 
     errno = 0;
+#ifdef _WIN32
+    // Windows names are UTF-16: the wide open reaches every name, the narrow one only the code page's.
+    std::unique_ptr<std::FILE, FileCloser> file(::_wfopen(path.c_str(), L"rb"));
+#else
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+#endif
     if (!file)
         return Failure(Outcome::CannotReadInput,
                        "cannot open the input: " + ErrnoText(errno) + "; check that you may read it");

@@ -3,6 +3,7 @@
 
 #include "InputFile.h"
 #include "SafeWritePlatform.h"
+#include "Utf8Path.h"
 
 #include <mutex>
 #include <random>
@@ -63,7 +64,7 @@ void RemoveStaleTemporariesOnce(const fs::path& folder)
     std::error_code ec;
     for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec), end; !ec && it != end;
          it.increment(ec))
-        if (IsTemporaryName(it->path().filename().string()))
+        if (IsTemporaryName(Utf8FromPath(it->path().filename())))
             RemoveIfStale(it->path());
 }
 
@@ -77,8 +78,14 @@ bool TargetPresent(const fs::path& target)
 
 fs::path TemporaryNameFor(const fs::path& target)
 {
-    const std::string name = target.filename().string().substr(0, kLongestNamePart);
-    return target.parent_path() / ("." + name + "." + RandomTag() + kTemporarySuffix);
+    std::string name = Utf8FromPath(target.filename());
+    if (name.size() > kLongestNamePart) {
+        size_t cut = kLongestNamePart;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+            --cut; // not inside a character: a broken UTF-8 sequence is no name on Windows
+        name.resize(cut);
+    }
+    return target.parent_path() / PathFromUtf8("." + name + "." + RandomTag() + kTemporarySuffix);
 }
 
 bool IsTemporaryName(const std::string& name)

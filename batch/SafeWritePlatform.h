@@ -55,6 +55,10 @@ std::filesystem::path TemporaryNameFor(const std::filesystem::path& target);
 // Whether a file name has the form TemporaryNameFor gives.
 bool IsTemporaryName(const std::string& fileName);
 
+// The modification time of the file at path to the precision the file system keeps (std::filesystem's
+// own may round to whole seconds on some systems).
+std::filesystem::file_time_type ModificationTimeOf(const std::filesystem::path& path, std::error_code& ec);
+
 // Removes the named temporary at path when no live writer holds it; true when it was removed.
 bool RemoveIfStale(const std::filesystem::path& path);
 

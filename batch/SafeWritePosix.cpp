@@ -245,6 +245,11 @@ PlaceStatus StagedFile::Place(const fs::path& target, bool overwrite, std::error
     return PlaceStatus::Placed;
 }
 
+fs::file_time_type ModificationTimeOf(const fs::path& path, std::error_code& ec)
+{
+    return fs::last_write_time(path, ec); // nanoseconds from stat's st_mtim
+}
+
 bool RemoveIfStale(const fs::path& path)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);

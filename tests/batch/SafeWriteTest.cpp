@@ -5,10 +5,12 @@
 
 #include <csignal>
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#endif
 
 namespace fs = std::filesystem;
 using namespace testfiles;
@@ -23,6 +25,7 @@ std::vector<uint8_t> Pattern(size_t n, uint8_t seed)
     return v;
 }
 
+#ifndef _WIN32
 // Makes every write beyond `bytes` of a file fail with EFBIG, as a full disk would, for one scope.
 // Works for root too, unlike permission bits.
 class FileSizeLimit {
@@ -47,6 +50,7 @@ private:
     void (*previousHandler_)(int) = nullptr;
     bool ok_ = false;
 };
+#endif
 
 // The two ways a file is staged: unnamed (where the folder's file system allows it) and named.
 struct StageKind {
@@ -55,17 +59,21 @@ struct StageKind {
 };
 constexpr StageKind kStageKinds[] = {{"unnamed where possible", true}, {"named temporary", false}};
 
+#ifndef _WIN32
 bool UnnamedFilesWorkIn(const fs::path& folder)
 {
     return batch::StagedFile(folder / "probe", true).Unnamed();
 }
+#endif
 
+#ifndef _WIN32
 unsigned ModeOf(const fs::path& p)
 {
     struct stat st {};
     ::stat(p.c_str(), &st);
     return st.st_mode & 07777;
 }
+#endif
 
 } // namespace
 
@@ -103,6 +111,9 @@ TEST(WriteFileSafely, WithoutOverwriteTheExistingFileIsKeptAsItWas)
 
 TEST(WriteFileSafely, FileSizeLimitLeavesTheOldFileWholeAndNamesTheLimit)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "a file-size limit (setrlimit) exists on POSIX systems only";
+#else
     TestFolder dir;
     const auto before = Pattern(50, 5);
     WriteBytes(dir / "a.QRF", before);
@@ -116,6 +127,7 @@ TEST(WriteFileSafely, FileSizeLimitLeavesTheOldFileWholeAndNamesTheLimit)
     EXPECT_NE(r.reason.find("file too large for this system's limit"), std::string::npos) << r.reason;
     EXPECT_EQ(ReadBytes(dir / "a.QRF"), before);
     EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"a.QRF"});
+#endif
 }
 
 TEST(WriteFileSafely, MissingFolderFailsWithAReasonThatNamesTheFolder)
@@ -141,12 +153,17 @@ TEST(WriteFileSafely, FolderInTheTargetsPlaceFailsAndIsLeftAlone)
 TEST(WriteFileSafely, ModificationTimeIsSetBeforeTheFileAppears)
 {
     TestFolder dir;
-    const auto when = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+    // A fraction of a second that both NTFS (100 ns steps) and Linux file systems (1 ns) keep exactly: a
+    // time cut to whole seconds on the way in or out shows.
+    const auto when = std::chrono::floor<std::chrono::seconds>(fs::file_time_type::clock::now()) -
+                      std::chrono::hours(24 * 400) + std::chrono::nanoseconds(123456700);
     batch::SafeWriteOptions options;
     options.modificationTime = when;
     ASSERT_EQ(batch::WriteFileSafely(dir / "a.QRF", Pattern(10, 9), options).status,
               batch::SafeWriteStatus::Written);
-    EXPECT_EQ(fs::last_write_time(dir / "a.QRF"), when);
+    std::error_code ec;
+    EXPECT_EQ(batch::ModificationTimeOf(dir / "a.QRF", ec), when);
+    EXPECT_FALSE(ec) << ec.message();
 }
 
 TEST(WriteFileSafely, UnwritableFolderFailsWithoutLeavingAnything)
@@ -166,6 +183,9 @@ TEST(WriteFileSafely, UnwritableFolderFailsWithoutLeavingAnything)
 
 TEST(StagedFile, WriterKilledMidWriteLeavesNoVisibleFileOrOneTheNextRunRemoves)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "needs fork and SIGKILL, which Windows has not";
+#else
     for (const StageKind& kind : kStageKinds) {
         SCOPED_TRACE(kind.name);
         TestFolder dir;
@@ -193,6 +213,7 @@ TEST(StagedFile, WriterKilledMidWriteLeavesNoVisibleFileOrOneTheNextRunRemoves)
                   batch::SafeWriteStatus::Written);
         EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"b.QRF"});
     }
+#endif
 }
 
 TEST(StagedFile, LiveWritersTemporaryIsNotTakenForStale)
@@ -248,6 +269,9 @@ TEST(StagedFile, OutputAppearingBeforeTheFinalStepIsNotReplacedWithoutOverwrite)
 
 TEST(StagedFile, ReplacedOutputKeepsItsPermissionBits)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows files have access lists, not permission bits";
+#else
     const ::mode_t savedMask = ::umask(022);
     for (const StageKind& kind : kStageKinds) {
         for (const unsigned mode : {0600u, 0640u, 0755u, 0444u}) {
@@ -278,4 +302,5 @@ TEST(StagedFile, ReplacedOutputKeepsItsPermissionBits)
     EXPECT_EQ(ModeOf(dir / "private.QRF"), 0600u);
     EXPECT_EQ(ModeOf(dir / "new.QRF"), 0644u);
     EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"new.QRF", "private.QRF"}));
+#endif
 }

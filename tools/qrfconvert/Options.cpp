@@ -3,6 +3,7 @@
 
 #include "KlvVersion.h"
 #include "NameText.h"
+#include "Utf8Path.h"
 
 #include <CLI/CLI.hpp>
 #include <iostream>
@@ -80,9 +81,9 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options)
     }
 
     for (const auto& s : sources)
-        options.sources.emplace_back(s);
+        options.sources.push_back(batch::PathFromUtf8(s));
     if (!output.empty())
-        options.output = std::filesystem::path(output);
+        options.output = batch::PathFromUtf8(output);
     options.verbosity = quiet ? Verbosity::Quiet : verbose ? Verbosity::Verbose : Verbosity::Normal;
     return std::nullopt;
 }

@@ -5,9 +5,6 @@
 #include "NameText.h"
 #include "Report.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 namespace qrfconvert {
 namespace {
 
@@ -30,14 +27,6 @@ std::string FileLine(size_t done, size_t total, const Task& task, const TaskResu
 }
 
 } // namespace
-
-int TerminalWidth(int fd)
-{
-    winsize ws{};
-    if (::ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0)
-        return ws.ws_col;
-    return 80;
-}
 
 Progress::Progress(std::FILE* out, size_t total, Verbosity verbosity, bool terminal, int width)
     : out_(out), total_(total), verbosity_(verbosity), terminal_(terminal), width_(width)

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -51,6 +52,11 @@ int main(int argc, char* argv[])
 {
     if (AnswerInformationOption(argc, argv))
         return 0;
+#ifdef SIGXFSZ
+    // A QRF file beyond the user's file-size limit must fail that one write (EFBIG, reported in the
+    // failure list), not end the program in the middle of a run.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("QRF Converter"));
     klvj::ApplyApplicationLook(app);

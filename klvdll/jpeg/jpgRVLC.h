@@ -44,7 +44,8 @@ struct JpgBitSource {
 // holds the code's length and category, and the additional bits are read behind the code. Indexes at or
 // above the limit L belong to longer codes and go to the second level: ((next 16 bits) & M) >> S indexes
 // its entries, 0 = no code.
-struct JpgHuffDecoder {
+// 8-byte aligned so that the lookups placed right behind it are aligned on 32-bit processors too.
+struct alignas(alignof(uint64_t)) JpgHuffDecoder {
     uint32_t firstLimit;  // L
     uint32_t secondMask;  // M
     uint32_t secondShift; // S

@@ -39,6 +39,8 @@ JPEG sensor strip) into the maker's later raw format, QRF.
 This package holds the desktop converter klvj (Japanese user interface), the
 command-line batch converter qrfconvert, the sample file writer
 make_sample_raw and the conversion library libKLVDLL.")
+# klvj's windows are in Japanese: a Japanese Gothic font, where the system has none yet.
+set(CPACK_DEBIAN_KLV_PACKAGE_RECOMMENDS "fonts-ipafont-gothic | fonts-noto-cjk")
 # The library's directory is one that ldconfig caches: Debian wants the ldconfig trigger for it.
 set(CPACK_DEBIAN_KLV_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/triggers)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -26,18 +26,11 @@ expected_files() {
         echo "bin/klvj"
         echo "share/man/man1/klvj.1.gz"
         echo "share/applications/klvj.desktop"
-        # The drawn icon with its renderings once it exists; until then the program's own picture.
-        if [ -f "$src/klvj/images/klvj.svg" ]; then
-            echo "share/icons/hicolor/scalable/apps/klvj.svg"
-            for size in 16 24 32 48 64 128 256; do
-                echo "share/icons/hicolor/${size}x${size}/apps/klvj.png"
-            done
-        else
-            echo "share/pixmaps/klvj.xpm"
-        fi
-        if [ -f "$src/klvj/help/index.html" ]; then
-            (cd "$src/klvj/help" && find . -type f -printf 'share/klvj/help/%P\n')
-        fi
+        echo "share/icons/hicolor/scalable/apps/klvj.svg"
+        for size in 16 24 32 48 64 128 256; do
+            echo "share/icons/hicolor/${size}x${size}/apps/klvj.png"
+        done
+        (cd "$src/klvj/help" && find . -type f -printf 'share/klvj/help/%P\n')
     fi
 }
 

@@ -4,8 +4,10 @@
 #ifndef KLV_BATCH_H
 #define KLV_BATCH_H
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,7 +19,8 @@ std::vector<std::filesystem::path> ScanSourceFolder(const std::filesystem::path&
 
 // destination / (input's base name + ".QRF"): the last dot of the file name and what follows it are
 // replaced, a name without a dot gets ".QRF" appended.
-std::filesystem::path OutputPathFor(const std::filesystem::path& input, const std::filesystem::path& destination);
+std::filesystem::path OutputPathFor(const std::filesystem::path& input,
+                                    const std::filesystem::path& destination);
 
 enum class Outcome {
     Converted,         // the output file was written in full
@@ -25,7 +28,7 @@ enum class Outcome {
     NotSupported,      // QRFConvert 2: not a raw file of a supported camera
     OutOfMemory,       // QRFConvert 3, or memory ran out while the input was read
     ReadIncomplete,    // QRFConvert 39
-    CannotReadInput,   // the input cannot be opened or read in full, or is too large (over 4 GiB)
+    CannotReadInput,   // the input cannot be opened or read in full, or is larger than any raw file can be
     CannotWriteOutput, // the output cannot be created or written in full; no partial file is left
 };
 
@@ -40,9 +43,29 @@ struct ConvertOptions {
     bool keepModificationTime = false; // give the output the input's modification time
 };
 
-// Reads input whole (read-only), converts it and writes output through a temporary file in the output's
-// folder that replaces the target only once it is complete. Never throws; safe to call from several
-// threads at once for different outputs.
+// The memory an input is read into, kept from one file to the next by one worker (one thread): a fresh
+// buffer of several megabytes costs a page fault per page for every file. Not for sharing between
+// threads; each worker has its own.
+class InputBuffer {
+public:
+    // Room for size bytes, contents undefined; the earlier room when it is large enough. Throws
+    // std::bad_alloc.
+    uint8_t* Reserve(std::size_t size);
+    // Gives back room larger than a raw file needs, so that one odd file does not hold it for the run.
+    void TrimAfterUse();
+    std::size_t Capacity() const { return capacity_; }
+
+private:
+    std::unique_ptr<uint8_t[]> data_;
+    std::size_t capacity_ = 0;
+};
+
+// Reads input whole (read-only) into buffer, converts it and writes output safely (see SafeWrite.h): the
+// target appears only once complete and flushed. Never throws; safe to call from several threads at once
+// for different outputs, each with its own buffer.
+ConvertResult ConvertFile(const std::filesystem::path& input, const std::filesystem::path& output,
+                          const ConvertOptions& options, InputBuffer& buffer);
+// The same with a buffer for this one call.
 ConvertResult ConvertFile(const std::filesystem::path& input, const std::filesystem::path& output,
                           const ConvertOptions& options);
 

@@ -5,6 +5,7 @@
 #include "KLVDLL.h"
 #include "Refusal.h"
 #include "SafeWrite.h"
+#include "SafeWritePlatform.h"
 
 #include <memory>
 #include <new>
@@ -21,6 +22,7 @@ struct QrfBufferDeleter {
 using QrfBuffer = std::unique_ptr<uint8_t, QrfBufferDeleter>;
 
 constexpr int32_t kNotCalled = -1;
+static_assert(kMaxInputBytes <= UINT32_MAX, "QRFConvert takes the input's size as a 32-bit count");
 
 ConvertResult Fail(Outcome outcome, std::string reason, int32_t code = kNotCalled)
 {
@@ -30,8 +32,7 @@ ConvertResult Fail(Outcome outcome, std::string reason, int32_t code = kNotCalle
 ConvertResult FromLibraryCode(int32_t code, std::span<const uint8_t> input)
 {
     switch (code) {
-    case KLV_NOT_CONVERTED:
-        return Fail(Outcome::NotSupported, DescribeRefusal(input), code);
+    case KLV_NOT_CONVERTED: return Fail(Outcome::NotSupported, DescribeRefusal(input), code);
     case KLV_NO_MEMORY:
         return Fail(Outcome::OutOfMemory, "out of memory while converting; free some memory and try again",
                     code);
@@ -50,7 +51,8 @@ bool IsSameFile(const fs::path& a, const fs::path& b)
     return fs::equivalent(a, b, ec) && !ec;
 }
 
-ConvertResult Convert(const fs::path& input, const fs::path& output, const ConvertOptions& options)
+ConvertResult Convert(const fs::path& input, const fs::path& output, const ConvertOptions& options,
+                      InputBuffer& buffer)
 {
     std::error_code ec;
     // Decided before reading: a skipped file costs no conversion.
@@ -64,54 +66,62 @@ ConvertResult Convert(const fs::path& input, const fs::path& output, const Conve
     SafeWriteOptions writeOptions;
     writeOptions.overwrite = options.overwrite;
     if (options.keepModificationTime) {
-        writeOptions.modificationTime = fs::last_write_time(input, ec);
+        writeOptions.modificationTime = ModificationTimeOf(input, ec);
         if (ec)
-            return Fail(Outcome::CannotReadInput, "cannot read the input's modification time: " + ec.message());
+            return Fail(Outcome::CannotReadInput,
+                        "cannot read the input's modification time: " + ec.message());
     }
 
     QrfBuffer qrf;
     uint32_t qrfSize = 0;
     {
-        InputFile in = ReadInputFile(input);
+        const InputFile in = ReadInputFile(input, buffer);
         if (!in.ok)
             return Fail(in.failure, in.reason);
         // QRFConvert wants a pointer even for an empty file.
         static const uint8_t kNothing = 0;
         const uint8_t* data = in.bytes.empty() ? &kNothing : in.bytes.data();
         uint8_t* out = nullptr;
+        // The input's size fits: kMaxInputBytes is far below 4 GiB.
         const int32_t code = QRFConvert(data, static_cast<uint32_t>(in.bytes.size()), &out, &qrfSize);
         qrf.reset(out);
         if (code != KLV_OK)
             return FromLibraryCode(code, in.bytes);
         if (!qrf)
             return Fail(Outcome::NotSupported, "the converter reported success but gave no data", code);
-    } // the input's bytes are released here, before the output is written
+    }
 
     const SafeWriteResult written =
         WriteFileSafely(output, std::span<const uint8_t>(qrf.get(), qrfSize), writeOptions);
     switch (written.status) {
-    case SafeWriteStatus::Written:
-        return {Outcome::Converted, KLV_OK, {}};
-    case SafeWriteStatus::TargetExists:
-        return Fail(Outcome::Skipped, written.reason, KLV_OK);
-    case SafeWriteStatus::Failed:
-        break;
+    case SafeWriteStatus::Written: return {Outcome::Converted, KLV_OK, {}};
+    case SafeWriteStatus::TargetExists: return Fail(Outcome::Skipped, written.reason, KLV_OK);
+    case SafeWriteStatus::Failed: break;
     }
     return Fail(Outcome::CannotWriteOutput, written.reason, KLV_OK);
 }
 
 } // namespace
 
-ConvertResult ConvertFile(const fs::path& input, const fs::path& output, const ConvertOptions& options)
+ConvertResult ConvertFile(const fs::path& input, const fs::path& output, const ConvertOptions& options,
+                          InputBuffer& buffer)
 {
     // Nothing may escape to the caller's thread; what is left to throw is memory for texts and paths.
     try {
-        return Convert(input, output, options);
+        const ConvertResult r = Convert(input, output, options, buffer);
+        buffer.TrimAfterUse();
+        return r;
     } catch (const std::bad_alloc&) {
         return {Outcome::OutOfMemory, kNotCalled, "out of memory; free some memory and try again"};
     } catch (const std::exception& e) {
         return {Outcome::CannotWriteOutput, kNotCalled, std::string("unexpected error: ") + e.what()};
     }
+}
+
+ConvertResult ConvertFile(const fs::path& input, const fs::path& output, const ConvertOptions& options)
+{
+    InputBuffer buffer;
+    return ConvertFile(input, output, options, buffer);
 }
 
 const char* OutcomeName(Outcome outcome)

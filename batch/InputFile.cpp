@@ -31,25 +31,52 @@ std::string Megabytes(std::uintmax_t bytes)
 
 } // namespace
 
+uint8_t* InputBuffer::Reserve(std::size_t size)
+{
+    if (size > capacity_ || !data_) {
+        data_.reset(); // the old room goes first: both at once could be more than memory holds
+        capacity_ = 0;
+        // new[] without () leaves the bytes uninitialised: they are read over at once, and zeroing them
+        // would touch every page a second time.
+        data_.reset(new uint8_t[size ? size : 1]);
+        capacity_ = size;
+    }
+    return data_.get();
+}
+
+void InputBuffer::TrimAfterUse()
+{
+    if (capacity_ > kKeptInputBytes) {
+        data_.reset();
+        capacity_ = 0;
+    }
+}
+
 std::string ErrnoText(int error)
 {
     return std::generic_category().message(error);
 }
 
-InputFile ReadInputFile(const fs::path& path, std::uintmax_t maxBytes)
+InputFile ReadInputFile(const fs::path& path, InputBuffer& buffer, std::uintmax_t maxBytes)
 {
     // Checked before opening: opening a pipe would block, and a folder opens but cannot be read.
     std::error_code ec;
     const fs::file_status st = fs::status(path, ec);
     if (ec)
-        return Failure(Outcome::CannotReadInput, "cannot open the input: " + ec.message() + "; check the path");
+        return Failure(Outcome::CannotReadInput,
+                       "cannot open the input: " + ec.message() + "; check the path");
     if (fs::is_directory(st))
         return Failure(Outcome::CannotReadInput, "the input is a folder, not a file");
     if (!fs::is_regular_file(st))
         return Failure(Outcome::CannotReadInput, "the input is not a regular file (a device or a pipe)");
 
     errno = 0;
+#ifdef _WIN32
+    // Windows names are UTF-16: the wide open reaches every name, the narrow one only the code page's.
+    std::unique_ptr<std::FILE, FileCloser> file(::_wfopen(path.c_str(), L"rb"));
+#else
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+#endif
     if (!file)
         return Failure(Outcome::CannotReadInput,
                        "cannot open the input: " + ErrnoText(errno) + "; check that you may read it");
@@ -58,20 +85,23 @@ InputFile ReadInputFile(const fs::path& path, std::uintmax_t maxBytes)
     if (ec)
         return Failure(Outcome::CannotReadInput, "cannot tell the input's size: " + ec.message());
     if (size > maxBytes)
-        return Failure(Outcome::CannotReadInput, "the input is too large (" + Megabytes(size) +
-                                                     "); a camera raw file is far smaller, and the converter "
-                                                     "takes at most 4 GiB");
+        return Failure(Outcome::CannotReadInput,
+                       "the input is too large (" + Megabytes(size) +
+                           "): a raw file of these cameras is under 20 MB, and files "
+                           "over " +
+                           Megabytes(maxBytes) + " are not read");
 
-    InputFile r;
+    uint8_t* data = nullptr;
     try {
-        r.bytes.resize(static_cast<std::size_t>(size));
+        data = buffer.Reserve(static_cast<std::size_t>(size));
     } catch (const std::bad_alloc&) {
         return Failure(Outcome::OutOfMemory,
                        "not enough memory to read the input (" + Megabytes(size) + "); free some memory");
     }
     errno = 0;
-    const std::size_t got = size ? std::fread(r.bytes.data(), 1, r.bytes.size(), file.get()) : 0;
-    if (got != r.bytes.size()) {
+    // Exactly size bytes: a file that grows meanwhile is read as it was when measured.
+    const std::size_t got = size ? std::fread(data, 1, static_cast<std::size_t>(size), file.get()) : 0;
+    if (got != size) {
         const int error = errno;
         std::string why = "the input could not be read in full (" + std::to_string(got) + " of " +
                           std::to_string(size) + " bytes)";
@@ -79,7 +109,9 @@ InputFile ReadInputFile(const fs::path& path, std::uintmax_t maxBytes)
             why += ": " + ErrnoText(error);
         return Failure(Outcome::CannotReadInput, why + "; check the disk or copy the file again");
     }
+    InputFile r;
     r.ok = true;
+    r.bytes = std::span<const uint8_t>(data, got);
     return r;
 }
 

@@ -6,24 +6,33 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
-#include <vector>
 
 namespace batch {
 
-// QRFConvert takes the size as an unsigned 32-bit count; a larger file cannot be passed whole.
-inline constexpr std::uintmax_t kMaxInputBytes = 0xFFFFFFFFu;
+// The largest input read. A raw file of these cameras is a TIFF with a 156 x 104 picture and one lossless
+// sensor strip: about 3 MB for the ZYL T7100C and 8 to 9 MB for the ZYL T7700C even with a noisy sensor,
+// never more than twice that. 256 MB leaves room for anything a camera or an editor could have written,
+// and refuses padded or forged files before the converter spends memory on them (a conversion needs
+// about the input's size and a fixed amount more).
+inline constexpr std::uintmax_t kMaxInputBytes = std::uintmax_t{256} << 20;
+
+// Buffers up to this size stay with their worker between files (InputBuffer::TrimAfterUse): every real
+// raw file fits.
+inline constexpr std::size_t kKeptInputBytes = std::size_t{64} << 20;
 
 struct InputFile {
     bool ok = false;
-    std::vector<uint8_t> bytes;
+    std::span<const uint8_t> bytes;             // in the InputBuffer given, when ok
     Outcome failure = Outcome::CannotReadInput; // when !ok: CannotReadInput or OutOfMemory
     std::string reason;                         // when !ok
 };
 
-// Opens the file read-only and reads all of it. maxBytes exists so that tests can check the size limit
-// without a 4 GiB file.
-InputFile ReadInputFile(const std::filesystem::path& path, std::uintmax_t maxBytes = kMaxInputBytes);
+// Opens the file read-only and reads all of it into buffer; a file over maxBytes is refused before any
+// of it is read or any memory is taken for it. maxBytes exists so that tests can lower the limit.
+InputFile ReadInputFile(const std::filesystem::path& path, InputBuffer& buffer,
+                        std::uintmax_t maxBytes = kMaxInputBytes);
 
 // The text of an errno value, thread-safe (std::strerror is not).
 std::string ErrnoText(int error);

@@ -87,17 +87,31 @@ std::string TiffModelText(std::span<const uint8_t> file)
     return {};
 }
 
-std::string DescribeRefusal(std::span<const uint8_t> file)
+RefusalKind ClassifyRefusal(std::span<const uint8_t> file)
 {
     if (!OpenTiff(file))
-        return "not a TIFF file, so not a camera raw file (only .tif files of the ZYL T7100C and ZYL T7700C "
-               "can be converted)";
+        return RefusalKind::NotTiff;
     const std::string model = TiffModelText(file);
     for (const char* supported : kSupportedModels)
         if (model == supported)
-            return "a " + model + " file that could not be converted; it may be damaged or incomplete";
-    if (model.empty())
+            return RefusalKind::Damaged;
+    return model.empty() ? RefusalKind::NoModel : RefusalKind::OtherCamera;
+}
+
+std::string DescribeRefusal(std::span<const uint8_t> file)
+{
+    const std::string model = TiffModelText(file);
+    switch (ClassifyRefusal(file)) {
+    case RefusalKind::NotTiff:
+        return "not a TIFF file, so not a camera raw file (only .tif files of the ZYL T7100C and ZYL T7700C "
+               "can be converted)";
+    case RefusalKind::Damaged:
+        return "a " + model + " file that could not be converted; it may be damaged or incomplete";
+    case RefusalKind::NoModel:
         return "a TIFF file without a camera model, not a raw file of the ZYL T7100C or ZYL T7700C";
+    case RefusalKind::OtherCamera:
+        break;
+    }
     return "a file of another camera (\"" + model + "\"); only the ZYL T7100C and ZYL T7700C are supported";
 }
 

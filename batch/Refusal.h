@@ -12,6 +12,16 @@ namespace batch {
 // Every offset and count is checked against the bytes: the file is untrusted.
 std::string TiffModelText(std::span<const uint8_t> file);
 
+enum class RefusalKind {
+    NotTiff,     // no TIFF header: not a camera raw file at all
+    NoModel,     // a TIFF file without a camera model
+    OtherCamera, // a TIFF file of a camera that is not supported
+    Damaged,     // a supported camera's file that could not be converted
+};
+
+// Which kind of refusal a file is, told from its bytes (the front ends word it in their own language).
+RefusalKind ClassifyRefusal(std::span<const uint8_t> file);
+
 // A reason for a person: not a TIFF file, a file of another camera (named), or a supported camera's file
 // that could not be converted (damaged).
 std::string DescribeRefusal(std::span<const uint8_t> file);

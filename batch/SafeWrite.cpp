@@ -1,11 +1,13 @@
-// The temporary-file-and-rename write behind every output file.
+// The order of a safe write and what its failures are called; the system's part is in SafeWritePlatform.h.
 #include "SafeWrite.h"
 
 #include "InputFile.h"
+#include "SafeWritePlatform.h"
+#include "Utf8Path.h"
 
-#include <cerrno>
-#include <cstdio>
+#include <mutex>
 #include <random>
+#include <set>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -13,9 +15,19 @@ namespace fs = std::filesystem;
 namespace batch {
 namespace {
 
+constexpr char kTemporarySuffix[] = ".klvtmp";
+constexpr size_t kTagDigits = 12;
+// A temporary's name is "." + the target's name (cut to this) + "." + tag + suffix: within 255 bytes.
+constexpr size_t kLongestNamePart = 200;
+
 SafeWriteResult Failed(std::string reason)
 {
     return {SafeWriteStatus::Failed, std::move(reason)};
+}
+
+SafeWriteResult Exists()
+{
+    return {SafeWriteStatus::TargetExists, "the output already exists and was left as it is"};
 }
 
 std::string RandomTag()
@@ -25,87 +37,107 @@ std::string RandomTag()
     static constexpr char kHex[] = "0123456789abcdef";
     std::string tag;
     uint64_t bits = generator();
-    for (int i = 0; i < 12; ++i, bits >>= 4)
+    for (size_t i = 0; i < kTagDigits; ++i, bits >>= 4)
         tag += kHex[bits & 15];
     return tag;
 }
 
-// Creates a temporary file that did not exist before ("x": exclusive), so two writers never share one.
-std::FILE* CreateTemporary(const fs::path& target, fs::path& temporary, int& error)
+std::string WriteFailureReason(const std::error_code& ec)
 {
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        // The name is cut short so that the temporary name stays within the usual 255-byte limit.
-        const std::string name = target.filename().string().substr(0, 200);
-        temporary = target.parent_path() / ("." + name + "." + RandomTag() + ".tmp");
-        errno = 0;
-        if (std::FILE* f = std::fopen(temporary.c_str(), "wbx"))
-            return f;
-        error = errno;
-        if (error != EEXIST)
-            return nullptr;
-    }
-    return nullptr;
+    if (ec == std::errc::file_too_large)
+        return "cannot write the output: file too large for this system's limit (a limit on the size of "
+               "files, such as ulimit -f, not the free space); no partial file was left";
+    return "cannot write the output: " + ec.message() +
+           "; check the free space on the destination disk (no partial file was left)";
 }
 
-std::string WriteFailureReason(int error)
+// Once per folder and process: a folder's leftovers are from runs that ended before this one began.
+void RemoveStaleTemporariesOnce(const fs::path& folder)
 {
-    std::string reason = "cannot write the output";
-    if (error != 0)
-        reason += ": " + ErrnoText(error);
-    return reason + "; check the free space on the destination disk (no partial file was left)";
+    static std::mutex mutex;
+    static std::set<fs::path> cleaned;
+    {
+        std::lock_guard lock(mutex);
+        if (!cleaned.insert(folder.lexically_normal()).second)
+            return;
+    }
+    std::error_code ec;
+    for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec), end; !ec && it != end;
+         it.increment(ec))
+        if (IsTemporaryName(Utf8FromPath(it->path().filename())))
+            RemoveIfStale(it->path());
+}
+
+bool TargetPresent(const fs::path& target)
+{
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(target, ec));
 }
 
 } // namespace
 
+fs::path TemporaryNameFor(const fs::path& target)
+{
+    std::string name = Utf8FromPath(target.filename());
+    if (name.size() > kLongestNamePart) {
+        size_t cut = kLongestNamePart;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+            --cut; // not inside a character: a broken UTF-8 sequence is no name on Windows
+        name.resize(cut);
+    }
+    return target.parent_path() / PathFromUtf8("." + name + "." + RandomTag() + kTemporarySuffix);
+}
+
+bool IsTemporaryName(const std::string& name)
+{
+    const size_t suffix = sizeof kTemporarySuffix - 1;
+    // "." + at least one byte + "." + tag + suffix
+    if (name.size() < 3 + kTagDigits + suffix || name[0] != '.' ||
+        name.compare(name.size() - suffix, suffix, kTemporarySuffix) != 0)
+        return false;
+    const size_t tag = name.size() - suffix - kTagDigits;
+    if (name[tag - 1] != '.')
+        return false;
+    for (size_t i = tag; i < tag + kTagDigits; ++i)
+        if (!((name[i] >= '0' && name[i] <= '9') || (name[i] >= 'a' && name[i] <= 'f')))
+            return false;
+    return true;
+}
+
 SafeWriteResult WriteFileSafely(const fs::path& target, std::span<const uint8_t> bytes,
                                 const SafeWriteOptions& options)
 {
-    std::error_code ec;
-    if (!options.overwrite && fs::exists(fs::symlink_status(target, ec)))
-        return {SafeWriteStatus::TargetExists, "the output already exists and was left as it is"};
+    RemoveStaleTemporariesOnce(target.parent_path());
+    // Early, to spare the write; the final step checks again without a gap.
+    if (!options.overwrite && TargetPresent(target))
+        return Exists();
 
-    fs::path temporary;
-    int error = 0;
-    std::FILE* file = CreateTemporary(target, temporary, error);
-    if (!file)
-        return Failed("cannot create the output in " + target.parent_path().string() + ": " +
-                      ErrnoText(error) + "; check that the folder exists and that you may write there");
-
-    errno = 0;
-    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    ok = ok && std::fflush(file) == 0;
-    error = errno;
-    // fclose can report a write that was delayed until now (network and full file systems do that).
-    errno = 0;
-    if (std::fclose(file) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
-    if (!ok) {
-        fs::remove(temporary, ec);
-        return Failed(WriteFailureReason(error));
-    }
-
-    if (options.modificationTime) {
-        fs::last_write_time(temporary, *options.modificationTime, ec);
-        if (ec) {
-            fs::remove(temporary, ec);
+    StagedFile file(target, true);
+    if (const std::error_code ec = file.OpenError())
+        return Failed("cannot create the output in " + target.parent_path().string() + ": " + ec.message() +
+                      "; check that the folder exists and that you may write there");
+    if (const std::error_code ec = file.Write(bytes))
+        return Failed(WriteFailureReason(ec));
+    if (options.modificationTime)
+        if (const std::error_code ec = file.SetModificationTime(*options.modificationTime))
             return Failed("cannot set the output's modification time: " + ec.message());
-        }
-    }
+    if (options.overwrite)
+        if (const std::error_code ec = file.KeepPermissionsOf(target))
+            return Failed("cannot give the output the permissions of the file it replaces: " + ec.message());
 
-    // Checked again: the target may have appeared while the conversion ran.
-    if (!options.overwrite && fs::exists(fs::symlink_status(target, ec))) {
-        fs::remove(temporary, ec);
-        return {SafeWriteStatus::TargetExists, "the output already exists and was left as it is"};
+    std::error_code ec;
+    bool placedAnyway = false;
+    switch (file.Place(target, options.overwrite, ec, placedAnyway)) {
+    case PlaceStatus::Placed: return {SafeWriteStatus::Written, {}};
+    case PlaceStatus::TargetExists: return Exists();
+    case PlaceStatus::Failed: break;
     }
-    fs::rename(temporary, target, ec);
-    if (ec) {
-        const std::string why = ec.message();
-        fs::remove(temporary, ec);
-        return Failed("cannot put the output in place: " + why + "; check that no folder has its name");
-    }
-    return {SafeWriteStatus::Written, {}};
+    if (placedAnyway)
+        return Failed("the output was written, but its folder could not be flushed to the disk (" +
+                      ec.message() + "); it may not survive a power loss");
+    if (ec == std::errc::io_error || ec == std::errc::no_space_on_device || ec == std::errc::file_too_large)
+        return Failed(WriteFailureReason(ec)); // fsync reports delayed write failures
+    return Failed("cannot put the output in place: " + ec.message() + "; check that no folder has its name");
 }
 
 } // namespace batch

@@ -30,6 +30,8 @@ public:
     // none always follows the same neighbour and load changes hit all of them alike.
     void Run(int rounds);
     void PrintTimes() const;
+    // The median wall time of a contender in seconds; 0 when every run failed.
+    double Median(const std::string &name) const { return Find(name).wall.Median(); }
     // Median of `numerator` over median of `denominator`, by wall time and by CPU time; 0 when unknown.
     Elapsed Ratio(const std::string &numerator, const std::string &denominator) const;
 

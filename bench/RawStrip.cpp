@@ -82,4 +82,12 @@ std::span<const uint8_t> FindRawStrip(std::span<const uint8_t> file)
     return file.subspan(*offset, *count);
 }
 
+uint32_t QrfRawImageBytes(std::span<const uint8_t> qrf)
+{
+    constexpr uint16_t kStripByteCounts = 279;
+    const TiffView tiff(qrf);
+    const auto ifd3 = tiff.U32(12);
+    return ifd3 ? tiff.Value(*ifd3, kStripByteCounts, 0).value_or(0) : 0;
+}
+
 } // namespace klvbench

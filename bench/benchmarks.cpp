@@ -6,6 +6,7 @@
 #include "RawStrip.h"
 #include "SampleInputs.h"
 
+#include "../tools/common/ReuseHeapPages.h"
 #include "KLVDLL.h"
 #include "pipeline/Binning.h"
 #include "pipeline/CameraModel.h"
@@ -29,6 +30,7 @@ namespace {
 // Everything the benchmarks read, made once.
 struct Inputs {
     std::vector<uint8_t> file1, file2;       // sample raw files of model 1 and 2
+    std::vector<uint8_t> noisy1, noisy2;     // the same with a noisy sensor (about 11 bits a sample)
     std::vector<uint16_t> rawSamples;        // model 2's raw strip decoded: samples 0..1024
     std::vector<uint16_t> corrected;         // model 2's corrected mosaic (DecodeRawData)
     std::vector<uint16_t> corrected1;        // model 1's corrected mosaic
@@ -58,9 +60,12 @@ bool Corrected(const std::vector<uint8_t> &file, int model, std::vector<uint16_t
 const Inputs &GetInputs()
 {
     static const Inputs inputs = [] {
+        klvtools::ReuseHeapPages(); // as qrfconvert does, before the first measurement
         Inputs in;
         in.file1 = MakeSampleFile(1);
         in.file2 = MakeSampleFile(2);
+        in.noisy1 = MakeSampleFile(1, 0, Noise::Noisy);
+        in.noisy2 = MakeSampleFile(2, 0, Noise::Noisy);
         const std::span<const uint8_t> strip = FindRawStrip(in.file2);
         LosslessFrame frame;
         Elapsed elapsed;
@@ -239,10 +244,12 @@ BENCHMARK_CAPTURE(BaselineEncode, thumbnail, kThumbnailWidth, kThumbnailHeight)
     ->Name("EncodeBaselineJpeg/thumbnail_160x120")
     ->Unit(benchmark::kMicrosecond);
 
-void WholeConversion(benchmark::State &state, int model)
+void WholeConversion(benchmark::State &state, int model, Noise noise)
 {
     const Inputs &in = GetInputs();
-    const std::vector<uint8_t> &file = model == 1 ? in.file1 : in.file2;
+    const bool noisy = noise == Noise::Noisy;
+    const std::vector<uint8_t> &file =
+        model == 1 ? (noisy ? in.noisy1 : in.file1) : (noisy ? in.noisy2 : in.file2);
     for (auto _ : state) {
         uint8_t *out = nullptr;
         uint32_t size = 0;
@@ -251,8 +258,18 @@ void WholeConversion(benchmark::State &state, int model)
         FreeBuffer(out);
     }
 }
-BENCHMARK_CAPTURE(WholeConversion, model2, 2)->Name("QRFConvert/model2")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(WholeConversion, model1, 1)->Name("QRFConvert/model1")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(WholeConversion, model2, 2, Noise::Clean)
+    ->Name("QRFConvert/model2")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(WholeConversion, model2_noisy, 2, Noise::Noisy)
+    ->Name("QRFConvert/model2_noisy")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(WholeConversion, model1, 1, Noise::Clean)
+    ->Name("QRFConvert/model1")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(WholeConversion, model1_noisy, 1, Noise::Noisy)
+    ->Name("QRFConvert/model1_noisy")
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

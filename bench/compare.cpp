@@ -13,7 +13,9 @@
 #include "RawStrip.h"
 #include "SampleInputs.h"
 
+#include "../tools/common/ReuseHeapPages.h"
 #include "KLVDLL.h"
+#include "pipeline/CameraModel.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -33,7 +35,7 @@ namespace {
 
 struct Options {
     int rounds = 11;        // interleaved rounds of the in-process contenders
-    int processRounds = 3;  // rounds of the qrfconvert runs (each takes seconds)
+    int processRounds = 7;  // rounds of the qrfconvert runs (each takes seconds)
     bool processes = true;  // run the qrfconvert measurements
     std::string qrfconvert; // path of the qrfconvert program
 };
@@ -96,42 +98,82 @@ bool SameSamples(const std::vector<uint16_t> &a, const std::vector<uint16_t> &b)
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(uint16_t)) == 0;
 }
 
-// The streams every contender works on: the model-2 sample's raw strip, its samples coded again by our
-// writer in both layouts, and the same samples coded by dcmtk in both layouts.
-struct Inputs {
-    std::vector<uint8_t> model1, model2; // whole sample raw files
-    std::vector<uint16_t> mosaic;        // the samples of the model-2 raw strip
-    LosslessFrame frame2c, frame1c;      // 2 x 1524 x 2016 and 1 x 3048 x 2016, P 12
-    std::vector<Stream> ours;            // strip, klv 2c, klv 1c
-    std::vector<Stream> theirs;          // dcmtk 2c, dcmtk 1c
+// A whole sample raw file of one model and noise, its raw strip, and the sizes its conversion gives.
+struct Frame {
+    int model = 0;
+    Noise noise = Noise::Clean;
+    std::vector<uint8_t> file;
+    std::vector<uint8_t> strip;    // a copy of the raw strip (dcmtk takes a non-const pointer)
+    std::vector<uint16_t> samples; // the strip as dcmtk decodes it
+    uint32_t qrfBytes = 0;
+    uint32_t rawImageBytes = 0; // the converted file's lossless raw image
+
+    std::string Name() const { return "model " + std::to_string(model) + " " + NoiseName(noise); }
+    double BitsPerSample() const
+    {
+        const uint64_t samples = MosaicSamples(model);
+        return samples == 0 ? 0.0 : 8.0 * rawImageBytes / static_cast<double>(samples);
+    }
 };
+
+// The streams every contender works on: the clean model-2 sample's raw strip, its samples coded again by
+// our writer in both layouts, and the same samples coded by dcmtk in both layouts; and the whole files,
+// clean and noisy, of both models.
+struct Inputs {
+    std::vector<Frame> frames;      // model 1 clean, noisy; model 2 clean, noisy
+    std::vector<uint16_t> mosaic;   // the samples of the clean model-2 raw strip
+    LosslessFrame frame2c, frame1c; // 2 x 1524 x 2016 and 1 x 3048 x 2016, P 12
+    std::vector<Stream> ours;       // strip, klv 2c, klv 1c
+    std::vector<Stream> theirs;     // dcmtk 2c, dcmtk 1c
+};
+
+// The file, its strip and the strip's samples as dcmtk decodes them: dcmtk's reading is the reference,
+// our own decoder is under test.
+bool MakeFrame(int model, Noise noise, Frame &f)
+{
+    f.model = model;
+    f.noise = noise;
+    f.file = MakeSampleFile(model, 0, noise);
+    const std::span<const uint8_t> strip = FindRawStrip(f.file);
+    LosslessFrame frame;
+    Elapsed t;
+    f.strip.assign(strip.begin(), strip.end());
+    f.samples.resize(MosaicSamples(model));
+    if (strip.empty() || !KlvReadFrame(strip, frame) || frame.SampleCount() != f.samples.size() ||
+        !DcmtkDecode(f.strip, f.samples, t)) {
+        std::printf("  the %s sample file has no raw strip that dcmtk decodes\n", f.Name().c_str());
+        return false;
+    }
+    return true;
+}
+
+Frame &FindFrame(Inputs &in, int model, Noise noise)
+{
+    for (Frame &f : in.frames)
+        if (f.model == model && f.noise == noise)
+            return f;
+    std::abort(); // MakeInputs makes every pair
+}
 
 bool MakeInputs(Inputs &in)
 {
-    in.model1 = MakeSampleFile(1);
-    in.model2 = MakeSampleFile(2);
-    const std::span<const uint8_t> strip = FindRawStrip(in.model2);
-    LosslessFrame frame;
-    if (strip.empty() || !KlvReadFrame(strip, frame)) {
-        std::printf("  the model-2 sample file has no readable raw strip\n");
-        return false;
-    }
-    const uint32_t width = static_cast<uint32_t>(frame.samplesPerLine * frame.components);
-    in.mosaic.resize(frame.SampleCount());
-    std::vector<uint8_t> stripCopy(strip.begin(), strip.end());
+    for (const int model : {1, 2})
+        for (const Noise noise : {Noise::Clean, Noise::Noisy})
+            if (!MakeFrame(model, noise, in.frames.emplace_back()))
+                return false;
+    const Frame &clean2 = FindFrame(in, 2, Noise::Clean);
+    const std::span<const uint8_t> strip = clean2.strip;
+    in.mosaic = clean2.samples;
+    const uint32_t width = FindCameraGeometry(2)->width;
+    const auto lines = static_cast<int32_t>(FindCameraGeometry(2)->height);
     Elapsed t;
-    // dcmtk's reading of the strip is the reference: our own decoder is under test below.
-    if (!DcmtkDecode(stripCopy, in.mosaic, t)) {
-        std::printf("  dcmtk cannot decode the model-2 raw strip\n");
-        return false;
-    }
-    in.frame2c = {static_cast<int32_t>(width / 2), frame.lines, 12, 2};
-    in.frame1c = {static_cast<int32_t>(width), frame.lines, 12, 1};
+    in.frame2c = {static_cast<int32_t>(width / 2), lines, 12, 2};
+    in.frame1c = {static_cast<int32_t>(width), lines, 12, 1};
     std::vector<uint8_t> klv2, klv1, dcmtk2, dcmtk1;
     bool made = KlvEncode(in.mosaic, in.frame2c, klv2, t) && KlvEncode(in.mosaic, in.frame1c, klv1, t);
     made = DcmtkEncode(in.mosaic, in.frame2c.samplesPerLine, in.frame2c.lines, 2, dcmtk2, t) &&
            DcmtkEncode(in.mosaic, in.frame1c.samplesPerLine, in.frame1c.lines, 1, dcmtk1, t) && made;
-    in.ours = {MakeStream("the model-2 raw strip", strip, width),
+    in.ours = {MakeStream("the clean model-2 raw strip", strip, width),
                MakeStream("klv stream 2 x 1524 x 2016", klv2, width),
                MakeStream("klv stream 1 x 3048 x 2016", klv1, width)};
     in.theirs = {MakeStream("dcmtk stream 2 x 1524 x 2016", dcmtk2, width),
@@ -159,8 +201,22 @@ std::optional<Elapsed> ConvertOnce(const std::vector<uint8_t> &file)
     return elapsed;
 }
 
-// Every decoder reproduces the mosaic from every stream it will be timed on, and QRFConvert converts both
-// sample files.
+// Converts a frame's file and notes the sizes of the result.
+bool ConvertAndMeasure(Frame &f)
+{
+    uint8_t *out = nullptr;
+    uint32_t size = 0;
+    const int32_t code = QRFConvert(f.file.data(), static_cast<uint32_t>(f.file.size()), &out, &size);
+    if (code == KLV_OK) {
+        f.qrfBytes = size;
+        f.rawImageBytes = QrfRawImageBytes({out, size});
+    }
+    FreeBuffer(out);
+    return code == KLV_OK && f.rawImageBytes != 0;
+}
+
+// Every decoder reproduces the mosaic from every stream it will be timed on, and QRFConvert converts every
+// sample file.
 void CheckEverything(Inputs &in, LibRawPeer &libraw)
 {
     std::vector<uint16_t> out(in.mosaic.size());
@@ -178,8 +234,32 @@ void CheckEverything(Inputs &in, LibRawPeer &libraw)
         std::fill(out.begin(), out.end(), 0xFFFF);
         Check(KlvDecode(s.bytes, out, t) && SameSamples(out, in.mosaic), "klv decodes " + s.name);
     }
-    Check(ConvertOnce(in.model2).has_value(), "QRFConvert converts the model-2 sample file");
-    Check(ConvertOnce(in.model1).has_value(), "QRFConvert converts the model-1 sample file");
+    for (Frame &f : in.frames) {
+        std::vector<uint16_t> samples(f.samples.size(), 0xFFFF);
+        Check(KlvDecode(f.strip, samples, t) && SameSamples(samples, f.samples),
+              "klv decodes the " + f.Name() + " raw strip");
+        Check(ConvertAndMeasure(f), "QRFConvert converts the " + f.Name() + " sample file");
+    }
+}
+
+// The frames with their sizes, and each whole conversion against dcmtk decoding the file's raw strip.
+void PrintFrames(const Inputs &in, const Contest &contest, Verdicts &verdicts)
+{
+    std::printf(
+        "\nframes (raw image: the converted file's lossless strip; ratio: QRFConvert of the whole file over "
+        "dcmtk\ndecoding its raw strip, by wall time, by cpu time):\n");
+    std::printf("  %-15s %10s %10s %14s %13s %12s %15s\n", "frame", "input B", "QRF B", "raw bits/sample",
+                "QRFConvert ms", "dcmtk ms", "ratio (cpu)");
+    for (const Frame &f : in.frames) {
+        const std::string convert = "QRFConvert " + f.Name(), strip = f.Name() + " strip: dcmtk decode";
+        const Elapsed ratio = contest.Ratio(convert, strip);
+        std::printf("  %-15s %10zu %10u %14.2f %13.2f %12.2f %7.2fx (%.2fx)\n", f.Name().c_str(),
+                    f.file.size(), f.qrfBytes, f.BitsPerSample(), contest.Median(convert) * 1e3,
+                    contest.Median(strip) * 1e3, ratio.wall, ratio.cpu);
+        if (f.model == 2)
+            verdicts.Add("QRFConvert " + f.Name() + " / dcmtk decode of its strip", ratio.wall, ratio.cpu,
+                         f.noise == Noise::Noisy ? 1.0 : 0.75, false, "x");
+    }
 }
 
 template <class Call> Trial Timed(Call call)
@@ -199,7 +279,6 @@ void TimeInProcess(Inputs &in, LibRawPeer &libraw, const Options &options, Verdi
     out.resize(in.mosaic.size());
     Contest contest;
     const std::vector<uint16_t> &mosaic = in.mosaic;
-    Stream &raw = in.ours[0];
     for (auto [layout, stream, frame] :
          {std::tuple{"2c", &in.ours[1], in.frame2c}, {"1c", &in.ours[2], in.frame1c}}) {
         const std::string l = layout;
@@ -215,12 +294,14 @@ void TimeInProcess(Inputs &in, LibRawPeer &libraw, const Options &options, Verdi
                         return DcmtkEncode(mosaic, f.samplesPerLine, f.lines, f.components, scratch, t);
                     }));
     }
-    contest.Add("model-2 raw strip: dcmtk decode",
-                Timed([&raw](Elapsed &t) { return DcmtkDecode(raw.bytes, out, t); }));
-    contest.Add("model-2 raw strip: klv decode",
-                Timed([&raw](Elapsed &t) { return KlvDecode(raw.bytes, out, t); }));
-    contest.Add("QRFConvert model 2 (whole file)", [&in] { return ConvertOnce(in.model2); });
-    contest.Add("QRFConvert model 1 (whole file)", [&in] { return ConvertOnce(in.model1); });
+    for (Frame &f : in.frames) {
+        contest.Add(f.Name() + " strip: dcmtk decode",
+                    Timed([&f](Elapsed &t) { return DcmtkDecode(f.strip, f.samples, t); }));
+        if (f.model == 2)
+            contest.Add(f.Name() + " strip: klv decode",
+                        Timed([&f](Elapsed &t) { return KlvDecode(f.strip, f.samples, t); }));
+        contest.Add("QRFConvert " + f.Name(), [&f] { return ConvertOnce(f.file); });
+    }
 
     std::printf(
         "\ntiming: %d interleaved rounds (2c = 2 components x 1524 x 2016, 1c = 1 x 3048 x 2016, P 12)\n",
@@ -239,11 +320,7 @@ void TimeInProcess(Inputs &in, LibRawPeer &libraw, const Options &options, Verdi
         verdicts.Add("lossless decode " + l + ": speed vs dcmtk", dec.wall, dec.cpu, 2.5, true, "x");
         verdicts.Add("lossless encode " + l + ": speed vs dcmtk", enc.wall, enc.cpu, 4.0, true, "x");
     }
-    const Elapsed whole = contest.Ratio("QRFConvert model 2 (whole file)", "model-2 raw strip: dcmtk decode");
-    std::printf("  QRFConvert model 2 takes %.2fx (%.2fx) the time dcmtk needs to decode its raw strip\n",
-                whole.wall, whole.cpu);
-    verdicts.Add("QRFConvert model 2 / dcmtk decode of its strip", whole.wall, whole.cpu, 1.5, false, "x");
-    verdicts.Add("  the same, stretch target", whole.wall, whole.cpu, 1.0, false, "x");
+    PrintFrames(in, contest, verdicts);
 }
 
 bool WriteFile(const fs::path &path, const std::vector<uint8_t> &bytes)
@@ -264,7 +341,9 @@ void MeasureProcesses(const Options &options, const fs::path &work, Verdicts &ve
     const fs::path one = work / "one", eight = work / "eight", out1 = work / "out-j1", out2 = work / "out-j2";
     for (const fs::path &p : {one, eight, out1, out2})
         fs::create_directories(p);
-    bool written = WriteFile(one / "model2.tif", MakeSampleFile(2, 0));
+    // A clean and a noisy file in one run: the peak then also shows what the heap keeps between files.
+    bool written = WriteFile(one / "model2-clean.tif", MakeSampleFile(2, 0)) &&
+                   WriteFile(one / "model2-noisy.tif", MakeSampleFile(2, 0, Noise::Noisy));
     for (unsigned i = 0; i < 8; ++i)
         written =
             WriteFile(eight / ("model2-" + std::to_string(i) + ".tif"), MakeSampleFile(2, i)) && written;
@@ -282,14 +361,14 @@ void MeasureProcesses(const Options &options, const fs::path &work, Verdicts &ve
         memoryOk = memoryOk && res.started && res.exitCode == 0;
         peak = std::max(peak, res.peakKilobytes);
     }
-    Check(memoryOk, "qrfconvert -j 1 converts one model-2 file");
+    Check(memoryOk, "qrfconvert -j 1 converts a clean and a noisy model-2 file");
     const double peakMb = static_cast<double>(peak) * 1024.0 / 1e6;
     if (peak == 0) {
         std::printf("  peak resident memory: not measured (needs /usr/bin/time, Debian package time)\n");
     } else {
-        std::printf(
-            "  peak resident memory of qrfconvert -j 1, one model-2 file: %.1f MB (10^6 bytes; max of %d)\n",
-            peakMb, options.processRounds);
+        std::printf("  peak resident memory of qrfconvert -j 1, model 2 clean and noisy: %.1f MB (10^6 "
+                    "bytes; max of %d)\n",
+                    peakMb, options.processRounds);
         if (memoryOk)
             verdicts.Add("peak memory of one model-2 conversion, MB", peakMb, std::nullopt, 80.0, false, "");
     }
@@ -306,18 +385,21 @@ void MeasureProcesses(const Options &options, const fs::path &work, Verdicts &ve
         }
     }
     Check(scalingOk, "qrfconvert -j 1 and -j 2 convert eight model-2 files");
-    std::printf("  eight model-2 files: -j 1 median %.0f ms (%.0f..%.0f), -j 2 median %.0f ms (%.0f..%.0f)\n",
-                j1.Median() * 1e3, j1.Min() * 1e3, j1.Max() * 1e3, j2.Median() * 1e3, j2.Min() * 1e3,
-                j2.Max() * 1e3);
+    std::printf(
+        "  eight clean model-2 files, median of %zu: -j 1 %.0f ms (%.0f..%.0f), -j 2 %.0f ms (%.0f..%.0f)\n",
+        j1.Count(), j1.Median() * 1e3, j1.Min() * 1e3, j1.Max() * 1e3, j2.Median() * 1e3, j2.Min() * 1e3,
+        j2.Max() * 1e3);
     if (scalingOk && j2.Median() > 0)
         verdicts.Add("qrfconvert -j 2 speed-up over -j 1, eight model-2 files", j1.Median() / j2.Median(),
-                     std::nullopt, 1.8, true, "x");
+                     std::nullopt, 1.9, true, "x");
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    // As qrfconvert does: the in-process conversions then measure what the program runs.
+    klvtools::ReuseHeapPages();
     Options options;
     if (!ParseOptions(argc, argv, options))
         return 2;

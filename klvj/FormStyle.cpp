@@ -34,31 +34,33 @@ void SetHint(QAction* action, const QString& hint)
     action->setStatusTip(GetLongHint(hint));
 }
 
-namespace {
-
-void SetRole(QWidget* widget, QPalette::ColorRole role, const QColor& color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(role, color);
-    widget->setPalette(palette);
-}
-
-} // namespace
-
+// QPalette::setColor without a group sets the colour for every group (active, inactive, disabled); the
+// disabled text is then set apart.
 void SetBackground(QWidget* widget, const QColor& color)
 {
-    SetRole(widget, QPalette::Window, color);
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, color);
+    palette.setColor(QPalette::WindowText, kInk);
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, kDisabledInk);
+    widget->setPalette(palette);
     widget->setAutoFillBackground(true);
 }
 
 void SetTextBackground(QWidget* widget, const QColor& color)
 {
-    SetRole(widget, QPalette::Base, color);
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Base, color);
+    palette.setColor(QPalette::Text, kInk);
+    palette.setColor(QPalette::Disabled, QPalette::Text, kDisabledInk);
+    palette.setColor(QPalette::PlaceholderText, kDisabledInk);
+    widget->setPalette(palette);
 }
 
 void SetTextColor(QWidget* widget, const QColor& color)
 {
-    SetRole(widget, QPalette::WindowText, color);
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    widget->setPalette(palette);
 }
 
 } // namespace klvj

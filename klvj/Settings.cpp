@@ -26,10 +26,10 @@ QString ChangeFileExt(const QString& path, const QString& ext)
     return (dot >= nameStart ? path.left(dot) : path) + ext;
 }
 
-QString SettingsFilePathFor(const QString& programPath, bool programFolderWritable,
+QString SettingsFilePathFor(const QString& programPath, bool portableSettingsExist,
                             const QString& configFolder)
 {
-    if (programFolderWritable)
+    if (portableSettingsExist)
         return ChangeFileExt(programPath, QStringLiteral(".INI"));
     return QDir(configFolder).filePath(QStringLiteral("KLV.INI"));
 }
@@ -38,7 +38,7 @@ QString SettingsFilePath()
 {
     const QString program = QCoreApplication::applicationFilePath();
     const QString configFolder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    return SettingsFilePathFor(program, QFileInfo(QFileInfo(program).absolutePath()).isWritable(),
+    return SettingsFilePathFor(program, QFileInfo::exists(ChangeFileExt(program, QStringLiteral(".INI"))),
                                configFolder);
 }
 

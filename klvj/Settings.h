@@ -12,13 +12,13 @@ struct FolderSettings {
     QString destination;
 };
 
-// The program's own path with its extension replaced by ".INI" when the program's folder is writable;
-// otherwise (an installed program) "KLV.INI" in the user's configuration folder, so that the folders are
-// still remembered.
+// The program's own path with its extension replaced by ".INI" when such a file is already there (a
+// portable copy that keeps its settings beside it); otherwise "KLV.INI" in the user's configuration folder
+// ($XDG_CONFIG_HOME, by default ~/.config), so that an installed program never writes beside itself.
 QString SettingsFilePath();
 
 // The rule behind SettingsFilePath, apart from the running program so that it can be tested.
-QString SettingsFilePathFor(const QString& programPath, bool programFolderWritable,
+QString SettingsFilePathFor(const QString& programPath, bool portableSettingsExist,
                             const QString& configFolder);
 
 // A file name with its extension replaced: the last dot of the name and what follows it give way to ext,

@@ -42,8 +42,8 @@ QString ShortenPath(const QString& path, const QFontMetrics& metrics, int maxWid
     qsizetype lastSeparator = path.size() - 1;
     while (lastSeparator >= rootLength && !IsSeparator(path[lastSeparator]))
         --lastSeparator;
-    if (lastSeparator < rootLength)
-        return path; // no folder between the root and the name: nothing to take out
+    if (lastSeparator < rootLength) // no folder between the root and the name: the name itself gives way
+        return metrics.elidedText(path, Qt::ElideMiddle, maxWidth);
     const QChar separator = path[lastSeparator];
     const QString name = path.mid(lastSeparator + 1);
     QStringList folders;
@@ -51,7 +51,7 @@ QString ShortenPath(const QString& path, const QFontMetrics& metrics, int maxWid
         if (!folder.isEmpty())
             folders << folder;
     if (folders.isEmpty())
-        return path;
+        return metrics.elidedText(path, Qt::ElideMiddle, maxWidth);
 
     const QString ellipsis = QStringLiteral("...");
     QString candidate;
@@ -63,7 +63,9 @@ QString ShortenPath(const QString& path, const QFontMetrics& metrics, int maxWid
         if (metrics.horizontalAdvance(candidate) <= maxWidth)
             return candidate;
     }
-    return candidate;
+    // Even root + ".../" + name is too wide: the name itself gives way in its middle, so that its start
+    // and its extension still show and nothing is cut off at the edge.
+    return metrics.elidedText(candidate, Qt::ElideMiddle, maxWidth);
 }
 
 } // namespace klvj

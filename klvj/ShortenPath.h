@@ -9,8 +9,8 @@ namespace klvj {
 
 // path as it is when it fits into maxWidth pixels of metrics; otherwise the root (a drive "C:\", "/" or a
 // share "\\server\share\") and the file name are kept and the folders between them are replaced, first
-// folder first, by "...", until the text fits. When even root + ".../" + name is too wide, that is the
-// result: the file name is the part a person needs.
+// folder first, by "...", until the text fits. When even root + ".../" + name is too wide, that text is
+// shortened in its middle with an ellipsis to maxWidth, so that the name's start and extension show.
 QString ShortenPath(const QString& path, const QFontMetrics& metrics, int maxWidth);
 
 } // namespace klvj

@@ -7,6 +7,12 @@
 #include "StringTable.h"
 #include "ui_Statform.h"
 
+#include <QAction>
+#include <QClipboard>
+#include <QDir>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QSaveFile>
 #include <QStyle>
 
 #include <algorithm>
@@ -17,19 +23,38 @@ namespace {
 constexpr int kItemHeight = 12;
 // Room kept free on the right of each line, for the scroll bar when the list is long.
 constexpr int kListMargin = 20;
+// Between the path and the reason on a line.
+const QString kReasonSeparator = QStringLiteral("  ");
+
+bool WriteText(const QString& path, const QString& text)
+{
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Text) && file.write(text.toUtf8()) >= 0 &&
+           file.commit();
+}
 
 } // namespace
 
 TerrForm::TerrForm(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::TerrForm>())
 {
     ui_->setupUi(this);
-    setFont(FormFont());
     setFixedSize(442, 215);
     SetBackground(ui_->Panel1, kWhite);
     SetTextBackground(ui_->ListBox1, kSkyBlue);
     ui_->ListBox1->setFont(GothicFont(QStringLiteral("MS UI Gothic")));
     ui_->BitBtn2->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+    ui_->CopyButton->setText(LoadStr(32));
+    ui_->SaveButton->setText(LoadStr(33));
     connect(ui_->BitBtn2, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ui_->CopyButton, &QPushButton::clicked, this, &TerrForm::CopyClick);
+    connect(ui_->SaveButton, &QPushButton::clicked, this, &TerrForm::SaveClick);
+
+    // Ctrl+C and the context menu copy the selected lines of the list.
+    auto* copy = new QAction(LoadStr(32), ui_->ListBox1);
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setShortcutContext(Qt::WidgetShortcut);
+    connect(copy, &QAction::triggered, this, &TerrForm::CopyClick);
+    ui_->ListBox1->addAction(copy);
 
     setWindowTitle(LoadStr(5));
     ui_->Label1->setText(LoadStr(15));
@@ -37,20 +62,51 @@ TerrForm::TerrForm(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::
 
 TerrForm::~TerrForm() = default;
 
-void TerrForm::FillFailureList(const QStringList& paths)
+void TerrForm::FillFailureList(const FailedFiles& failures)
 {
+    failures_ = failures;
     QListWidget* list = ui_->ListBox1;
     const QFontMetrics metrics(list->font());
-    for (const QString& path : paths) {
-        auto* item = new QListWidgetItem(ShortenPath(path, metrics, list->width() - kListMargin), list);
-        item->setSizeHint(QSize(list->width() - kListMargin, std::max(kItemHeight, metrics.height())));
-        item->setToolTip(path); // the whole path, for a name that had to be shortened
+    const int room = list->width() - kListMargin;
+    for (const FailedFile& failure : failures) {
+        const QString tail = kReasonSeparator + failure.reason;
+        const QString path = ShortenPath(failure.path, metrics, room - metrics.horizontalAdvance(tail));
+        auto* item = new QListWidgetItem(path + tail, list);
+        item->setSizeHint(QSize(room, std::max(kItemHeight, metrics.height())));
+        item->setToolTip(failure.path + u'\n' + failure.reason);
     }
 }
 
 void TerrForm::Run()
 {
     ShowModal(*this);
+}
+
+QString TerrForm::SelectedReport() const
+{
+    const QListWidget* list = ui_->ListBox1;
+    FailedFiles chosen;
+    for (int row = 0; row < list->count() && row < failures_.size(); ++row)
+        if (list->item(row)->isSelected())
+            chosen << failures_[row];
+    return FailureReportText(chosen.isEmpty() ? failures_ : chosen);
+}
+
+void TerrForm::CopyClick()
+{
+    QGuiApplication::clipboard()->setText(SelectedReport());
+}
+
+void TerrForm::SaveClick()
+{
+    QFileDialog dialog(this, LoadStr(37), QDir::home().filePath(LoadStr(36)), LoadStr(34));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("txt"));
+    if (ShowModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString path = dialog.selectedFiles().front();
+    if (!WriteText(path, FailureReportText(failures_)))
+        ShowWarning(this, LoadStr(35).arg(QDir::toNativeSeparators(path)), LoadStr(3));
 }
 
 } // namespace klvj

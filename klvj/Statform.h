@@ -1,9 +1,11 @@
-// TerrForm: the failure dialog, listing after a run the input files that could not be converted.
+// TerrForm: the failure dialog, listing after a run the input files that could not be converted and why.
+// The list can be selected and copied, and saved as a text file.
 #ifndef KLVJ_STATFORM_H
 #define KLVJ_STATFORM_H
 
+#include "FailureReason.h"
+
 #include <QDialog>
-#include <QStringList>
 
 #include <memory>
 
@@ -19,13 +21,22 @@ public:
     explicit TerrForm(QWidget* parent = nullptr);
     ~TerrForm() override;
 
-    // One line per path, in the order given, each shortened to the list's width less 20 pixels.
-    void FillFailureList(const QStringList& paths);
+    // One line per file, in the order given: the path shortened to what the list's width (less 20
+    // pixels) leaves beside the reason, then the reason. The whole path is the line's tooltip.
+    void FillFailureList(const FailedFiles& failures);
     // Shows the dialog modally until OK closes it.
     void Run();
 
+    // The selected lines (all of them when none is selected) as report text.
+    QString SelectedReport() const;
+
+private slots:
+    void CopyClick();
+    void SaveClick();
+
 private:
     std::unique_ptr<Ui::TerrForm> ui_;
+    FailedFiles failures_;
 };
 
 } // namespace klvj

@@ -1,5 +1,6 @@
-// The string table, one row a line in the order of the ids. The texts are UTF-8 and must stay byte for
-// byte as they are: the two spaces in string 4 and the trailing space are part of the progress caption.
+// The string table, one row a line in the order of the ids; %1, %2, %3 are filled with QString::arg. The
+// texts are UTF-8 and must stay byte for byte as they are: the two spaces in string 4 and the trailing space
+// are part of the progress caption.
 #include "StringTable.h"
 
 #include <iterator>
@@ -26,6 +27,24 @@ constexpr StringRow kStrings[] = {
     {15, "変換できなかった画像があります..."},
     {16, "変換したいRAW画像が保存されているフォルダを指定してください"},
     {17, "変換したRAW画像を保存するフォルダを指定してください"},
+    {20, "対応していないカメラのファイル"},
+    {21, "RAW ファイルではありません"},
+    {22, "壊れたファイル"},
+    {23, "読み込めません"},
+    {24, "書き込めません"},
+    {25, "メモリ不足"},
+    {26, "保存先のフォルダを作成できません。\n%1"},
+    {27, "保存先のフォルダに書き込めません。\n%1"},
+    {28, "変換を終了しました: 変換 %1 件、失敗 %2 件"},
+    {29, "変換を中止しました: 変換 %1 件、失敗 %2 件、未処理 %3 件"},
+    {30, "ヘルプ ファイルが見つかりません。\n%1"},
+    {31, "ヘルプ ファイルを開けません。\n%1"},
+    {32, "コピー(&C)"},
+    {33, "保存(&S)..."},
+    {34, "テキスト ファイル (*.txt)"},
+    {35, "ファイルを保存できません。\n%1"},
+    {36, "変換できなかったファイル.txt"},
+    {37, "変換できなかったファイルの一覧を保存"},
     {50, "OK"},
     {51, "Cancel"},
     {52, "中止"},

@@ -20,7 +20,6 @@ QString ProgressCaption(int remaining)
 TcvrtForm::TcvrtForm(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::TcvrtForm>())
 {
     ui_->setupUi(this);
-    setFont(FormFont());
     // A dialog border without border icons: no Close button, and it stays above the main window.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
     setFixedSize(442, 215);
@@ -41,6 +40,7 @@ void TcvrtForm::StartProgress(int fileCount)
 {
     ui_->CGauge->setMaximum(fileCount);
     ui_->CGauge->setValue(0);
+    ui_->BitBtn1->setEnabled(true);
     ui_->Animate1->SetActive(true);
     show();
 }
@@ -55,7 +55,15 @@ void TcvrtForm::ShowCurrentFile(const QString& path, int remaining)
 {
     QLabel* label = ui_->FileNameLabel;
     label->setText(ShortenPath(path, label->fontMetrics(), label->width()));
+    label->setToolTip(path);
     setWindowTitle(ProgressCaption(remaining));
+}
+
+void TcvrtForm::FinishProgress(int remaining)
+{
+    setWindowTitle(ProgressCaption(remaining));
+    ui_->Animate1->SetActive(false);
+    ui_->BitBtn1->setEnabled(false);
 }
 
 void TcvrtForm::StepGauge()
@@ -70,7 +78,7 @@ void TcvrtForm::BitBtn1Click()
     Close();
 }
 
-void TcvrtForm::ReportFailures(const QStringList& failures)
+void TcvrtForm::ReportFailures(const FailedFiles& failures)
 {
     TerrForm errForm(this);
     errForm.FillFailureList(failures);

@@ -4,8 +4,9 @@
 #ifndef KLVJ_CVRTUNIT_H
 #define KLVJ_CVRTUNIT_H
 
+#include "FailureReason.h"
+
 #include <QDialog>
-#include <QStringList>
 
 #include <memory>
 
@@ -30,8 +31,11 @@ public slots:
     // The path shortened to the label's width, and the caption string 4 + " " + remaining.
     void ShowCurrentFile(const QString& path, int remaining);
     void StepGauge();
+    // The run is over: the caption shows what is left (0 after a full run), the animation stops and the
+    // abort button is disabled, before any failure report.
+    void FinishProgress(int remaining);
     // The failure dialog listing failures, modal; destroyed when it is closed.
-    void ReportFailures(const QStringList& failures);
+    void ReportFailures(const klvj::FailedFiles& failures);
 
 signals:
     // The abort button was pressed: the worker is to stop after the file it converts.

@@ -4,6 +4,7 @@
 #include "PathText.h"
 
 #include <exception>
+#include <memory>
 
 namespace klvj {
 
@@ -15,8 +16,10 @@ TKLVThread::TKLVThread(const QString& destination, std::vector<fs::path> fileLis
       fileList_(std::move(fileList)), convert_(std::move(convert))
 {
     if (!convert_)
-        convert_ = [](const fs::path& input, const fs::path& output) {
-            return batch::ConvertFile(input, output, batch::ConvertOptions{});
+        // One buffer for the run's inputs: this worker converts one file at a time.
+        convert_ = [buffer = std::make_shared<batch::InputBuffer>()](const fs::path& input,
+                                                                     const fs::path& output) {
+            return batch::ConvertFile(input, output, batch::ConvertOptions{}, *buffer);
         };
 }
 
@@ -27,28 +30,34 @@ void TKLVThread::ConvertOne(const fs::path& input)
     emit ShowCurrentFile(ToText(currentInput_), remaining_);
 
     const batch::ConvertResult result = convert_(currentInput_, currentOutput_);
-    // The gauge counts the files that reached the converter: an input that could not be read (code -1)
-    // leaves it where it is.
-    if (result.code != -1)
-        emit StepGauge();
-    if (result.outcome != batch::Outcome::Converted)
-        failures_ << ToText(currentInput_);
+    if (result.outcome == batch::Outcome::Converted)
+        ++counts_.converted;
+    else
+        failures_ << FailedFile{ToText(currentInput_), FailureReason(result, currentInput_)};
 }
 
 void TKLVThread::Execute()
 {
     remaining_ = total_;
     for (const fs::path& input : fileList_) {
+        bool stop = false;
         try {
             ConvertOne(input);
         } catch (const std::exception&) {
             // Memory for a path or a text ran out: this file failed and the run ends here.
-            failures_ << ToText(input);
-            break;
+            failures_ << FailedFile{ToText(input),
+                                    FailureReason({batch::Outcome::OutOfMemory, -1, {}}, input)};
+            stop = true;
         }
-        if (--remaining_ == 0 || Terminated())
+        // The gauge and the count move for every file, so that a run of unreadable files still ends full.
+        --remaining_;
+        emit StepGauge();
+        if (remaining_ == 0 || stop || Terminated())
             break;
     }
+    counts_.failed = static_cast<int>(failures_.size());
+    counts_.notStarted = remaining_;
+    emit RunEnded(remaining_);
     if (!failures_.isEmpty())
         emit ReportFailures(failures_);
 }

@@ -5,9 +5,9 @@
 #define KLVJ_KLVTHREAD_H
 
 #include "Batch.h"
+#include "FailureReason.h"
 
 #include <QString>
-#include <QStringList>
 #include <QThread>
 
 #include <atomic>
@@ -35,13 +35,24 @@ public:
 
     int Total() const { return total_; }
 
+    // What a run came to; read once the thread has finished.
+    struct RunCounts {
+        int converted = 0;
+        int failed = 0;
+        int notStarted = 0; // files left over after a stop
+    };
+    RunCounts Counts() const { return counts_; }
+
 signals:
     // The file that starts now and the number of files still to do, this one included.
     void ShowCurrentFile(const QString& path, int remaining);
-    // One more file went through the converter.
+    // One more file is done, whatever came of it.
     void StepGauge();
-    // The input paths that failed, in the order they failed; emitted at the end only when there are any.
-    void ReportFailures(const QStringList& failures);
+    // The loop has stopped with remaining files not done (0 after a full run); before any report.
+    void RunEnded(int remaining);
+    // The inputs that failed with their reasons, in the order they failed; emitted at the end only when
+    // there are any.
+    void ReportFailures(const klvj::FailedFiles& failures);
 
 protected:
     void run() override { Execute(); }
@@ -57,7 +68,8 @@ private:
     int total_;
     int remaining_ = 0;
     std::vector<std::filesystem::path> fileList_; // a copy: the main window's list stays its own
-    QStringList failures_;
+    FailedFiles failures_;
+    RunCounts counts_;
     std::atomic<bool> terminated_{false};
     Converter convert_;
 };

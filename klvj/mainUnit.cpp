@@ -2,6 +2,7 @@
 #include "mainUnit.h"
 
 #include "Aboutunit.h"
+#include "DestinationFolder.h"
 #include "Dialogs.h"
 #include "FormStyle.h"
 #include "PathText.h"
@@ -16,8 +17,10 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMimeData>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTimer>
 #include <QUrl>
 
@@ -52,7 +55,6 @@ TmainForm::TmainForm(const QString& settingsPath, QWidget* parent)
     : QMainWindow(parent), ui_(std::make_unique<Ui::TmainForm>()), settings_(settingsPath)
 {
     ui_->setupUi(this);
-    setFont(FormFont());
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     SetBackground(ui_->Panel4, kWhite);
@@ -72,6 +74,12 @@ TmainForm::TmainForm(const QString& settingsPath, QWidget* parent)
     connect(ui_->MenuExit, &QAction::triggered, this, &TmainForm::MenuExitClick);
     connect(ui_->MenuConvHelp, &QAction::triggered, this, &TmainForm::MenuConvHelpClick);
     connect(ui_->MenuAbout, &QAction::triggered, this, &TmainForm::MenuAboutClick);
+    // The run's summary stays in the status bar; hints pass over it while the pointer rests on a control.
+    runSummary_ = new QLabel(ui_->StatusBar1);
+    runSummary_->setObjectName(QStringLiteral("RunSummary"));
+    runSummary_->setContentsMargins(4, 0, 0, 0);
+    ui_->StatusBar1->addWidget(runSummary_, 1);
+
     connect(ui_->SrcDirEdit, &QLineEdit::textChanged, this, &TmainForm::SrcDirEditChange);
     connect(ui_->DestDirEdit, &QLineEdit::textChanged, this, &TmainForm::DestDirEditChange);
 
@@ -134,6 +142,19 @@ void TmainForm::UpdateConvertEnabled()
     const bool ready = !ui_->SrcDirEdit->text().isEmpty() && !ui_->DestDirEdit->text().isEmpty();
     ui_->MenuConvert->setEnabled(ready);
     ui_->ConvertToolButton->setEnabled(ready);
+}
+
+void TmainForm::SrcDirEditChange()
+{
+    // The whole folder on demand, for a path longer than the field.
+    ui_->SrcDirEdit->setToolTip(ui_->SrcDirEdit->text());
+    UpdateConvertEnabled();
+}
+
+void TmainForm::DestDirEditChange()
+{
+    ui_->DestDirEdit->setToolTip(ui_->DestDirEdit->text());
+    UpdateConvertEnabled();
 }
 
 void TmainForm::SpeedButton1Click()
@@ -218,6 +239,13 @@ void TmainForm::StartConversion()
         ui_->SrcDirEdit->clear();
         return;
     }
+    // The folders are kept now, so that a crash or a killed session during the run does not lose them.
+    settings_.Save(Folders(), Settings::Both);
+    if (const QString problem = PrepareDestination(ui_->DestDirEdit->text()); !problem.isEmpty()) {
+        ShowWarning(this, problem, LoadStr(3));
+        return;
+    }
+    runSummary_->clear();
     cvrtForm_->StartProgress(static_cast<int>(fileList_.size()));
     SetControlsEnabled(false);
 
@@ -226,6 +254,8 @@ void TmainForm::StartConversion()
     connect(worker, &TKLVThread::ShowCurrentFile, cvrtForm_, &TcvrtForm::ShowCurrentFile,
             Qt::BlockingQueuedConnection);
     connect(worker, &TKLVThread::StepGauge, cvrtForm_, &TcvrtForm::StepGauge, Qt::BlockingQueuedConnection);
+    connect(worker, &TKLVThread::RunEnded, cvrtForm_, &TcvrtForm::FinishProgress,
+            Qt::BlockingQueuedConnection);
     connect(worker, &TKLVThread::ReportFailures, cvrtForm_, &TcvrtForm::ReportFailures,
             Qt::BlockingQueuedConnection);
     connect(worker, &QThread::finished, this, &TmainForm::ConversionFinished);
@@ -237,6 +267,12 @@ void TmainForm::StartConversion()
 
 void TmainForm::ConversionFinished()
 {
+    if (worker_) {
+        const TKLVThread::RunCounts counts = worker_->Counts();
+        runSummary_->setText(counts.notStarted > 0
+                                 ? LoadStr(29).arg(counts.converted).arg(counts.failed).arg(counts.notStarted)
+                                 : LoadStr(28).arg(counts.converted).arg(counts.failed));
+    }
     // A timer rather than a sleep: the window keeps painting while the full gauge is shown.
     QTimer::singleShot(kFinishDelayMs, this, [this] {
         cvrtForm_->Close();
@@ -257,13 +293,32 @@ void TmainForm::closeEvent(QCloseEvent* event)
 
 QString TmainForm::HelpFilePath()
 {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("KLV.chm"));
+    // Beside the program in the build tree and in a portable copy; under share/ once installed.
+    const QDir programDir(QCoreApplication::applicationDirPath());
+    for (const QString& candidate :
+         {QStringLiteral("help/index.html"), QStringLiteral("../share/klvj/help/index.html")}) {
+        const QFileInfo page(programDir.filePath(candidate));
+        if (page.isFile())
+            return QDir::cleanPath(page.absoluteFilePath());
+    }
+    return {};
 }
 
 void TmainForm::MenuConvHelpClick()
 {
-    // No viewer, no file: nothing is reported, as with a help system that cannot start.
-    QDesktopServices::openUrl(QUrl::fromLocalFile(HelpFilePath()));
+    const QString page = HelpFilePath();
+    if (page.isEmpty()) {
+        const QString expected = QDir(QCoreApplication::applicationDirPath()).filePath("help/index.html");
+        ShowWarning(this, LoadStr(30).arg(QDir::toNativeSeparators(expected)), LoadStr(3));
+        return;
+    }
+    if (!OpenHelp(QUrl::fromLocalFile(page)))
+        ShowWarning(this, LoadStr(31).arg(QDir::toNativeSeparators(page)), LoadStr(3));
+}
+
+bool TmainForm::OpenHelp(const QUrl& page) const
+{
+    return openUrl_ ? openUrl_(page) : QDesktopServices::openUrl(page);
 }
 
 void TmainForm::MenuAboutClick()

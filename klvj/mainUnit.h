@@ -8,10 +8,14 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QUrl>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
+
+class QLabel;
 
 namespace Ui {
 class TmainForm;
@@ -38,8 +42,13 @@ public:
     // The converter the workers use; batch::ConvertFile unless set (tests give their own).
     void SetConverter(TKLVThread::Converter convert) { convert_ = std::move(convert); }
 
-    // The help file's place: "KLV.chm" beside the program.
+    // The help page: help/index.html beside the program, else ../share/klvj/help/index.html from the
+    // program's folder (an installed program); empty when neither is there.
     static QString HelpFilePath();
+
+    // Opens a page in the desktop's browser; QDesktopServices::openUrl unless a test gives another.
+    using UrlOpener = std::function<bool(const QUrl&)>;
+    void SetUrlOpener(UrlOpener open) { openUrl_ = std::move(open); }
 
 public slots:
     void StartConversion();
@@ -56,8 +65,8 @@ private slots:
     void MenuExitClick() { close(); }
     void MenuConvHelpClick();
     void MenuAboutClick();
-    void SrcDirEditChange() { UpdateConvertEnabled(); }
-    void DestDirEditChange() { UpdateConvertEnabled(); }
+    void SrcDirEditChange();
+    void DestDirEditChange();
     void ConversionFinished();
 
 private:
@@ -68,6 +77,7 @@ private:
     FolderSettings Folders() const;
     void FormDestroy();
     void StopWorker();
+    bool OpenHelp(const QUrl& page) const;
 
     std::unique_ptr<Ui::TmainForm> ui_;
     Settings settings_;
@@ -77,6 +87,8 @@ private:
     TKLVThread::Converter convert_;
     TcvrtForm* cvrtForm_ = nullptr;
     TAboutForm* aboutForm_ = nullptr;
+    QLabel* runSummary_ = nullptr;
+    UrlOpener openUrl_;
 };
 
 } // namespace klvj

@@ -1,24 +1,33 @@
-// klvj_screenshots: shows the windows of klvj in a typical state and saves what the screen shows, for
-// the README. Run by scripts/screenshots under Xvfb; not part of the program.
+// klvj_screenshots: runs klvj's windows through a real conversion of generated sample files, some of which
+// fail, and saves what the screen shows (window frames included) for the README. Run by
+// scripts/screenshots under Xvfb with a window manager; not part of the program.
 #include "Aboutunit.h"
-#include "SingleInstance.h"
+#include "ApplicationLook.h"
+#include "Dialogs.h"
 #include "Statform.h"
 #include "cvrtUnit.h"
 #include "mainUnit.h"
 
+#include "SampleRaw.h"
+
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
+#include <QPalette>
 #include <QScreen>
-#include <QStatusBar>
+#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QToolButton>
-#include <QWidget>
 
+#include <atomic>
 #include <cstdio>
 
 namespace {
+
+namespace fs = std::filesystem;
 
 void Settle(int ms)
 {
@@ -28,14 +37,87 @@ void Settle(int ms)
     }
 }
 
+// The window as the screen shows it, with the frame the window manager draws around it.
+// The frame the window manager draws around the main window; a dialog whose frame Qt has not been told
+// of gets the same (openbox draws the same decoration for both).
+QMargins frameMargins;
+
 bool Shoot(QWidget* window, const QString& file)
 {
     window->raise();
-    Settle(400);
-    const QPixmap shot = window->screen()->grabWindow(window->winId());
-    const bool ok = !shot.isNull() && shot.save(file);
+    window->activateWindow();
+    Settle(500);
+    // The window manager frames a window a moment after it is shown: wait for the frame (at most 3 s), and
+    // take the picture again should the screen not give all of it.
+    for (int waited = 0; waited < 3000 && window->frameGeometry().size() == window->size(); waited += 100)
+        Settle(100);
+    QPixmap shot;
+    QRect frame;
+    for (int attempt = 0; attempt < 20 && (shot.isNull() || shot.size() != frame.size()); ++attempt) {
+        if (attempt > 0)
+            Settle(100);
+        frame = window->frameGeometry();
+        if (frame.size() == window->size())
+            frame = frame.marginsAdded(frameMargins);
+        shot = window->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+    }
+    const bool ok = !shot.isNull() && shot.size() == frame.size() && shot.save(file);
     std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(file));
     return ok;
+}
+
+bool Write(const QString& path, const std::vector<uint8_t>& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) &&
+           file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())) ==
+               static_cast<qint64>(bytes.size());
+}
+
+// Sample files of both cameras, and three that fail: a damaged one, another camera's, and no raw file.
+bool MakeSamples(const QString& folder)
+{
+    std::string error;
+    std::vector<uint8_t> raw;
+    bool ok = true;
+    for (int i = 1; i <= 5; ++i) {
+        SampleRawOptions options;
+        options.model = i == 4 ? 2 : 1;
+        options.seed = static_cast<uint32_t>(i);
+        ok = MakeSampleRaw(options, raw, error) &&
+             Write(QStringLiteral("%1/IMG_%2.tif").arg(folder).arg(i * 2 - 1, 4, 10, QChar(u'0')), raw) && ok;
+    }
+    SampleRawOptions options;
+    SampleContent content = MakeSampleContent(options);
+    content.rawStream.assign(64, 0x5A); // the sensor data is no JPEG stream: a damaged file
+    ok = WriteSampleRaw(options, content, raw, error) && Write(folder + "/IMG_0002.tif", raw) && ok;
+    const std::string other =
+        std::string("II*\0\x08\0\0\0\x01\0\x10\x01\x02\0\x0b\0\0\0\x1a\0\0\0\0\0\0\0", 26) +
+        std::string("OTHER X100\0", 11);
+    ok = Write(folder + "/IMG_0004.tif", std::vector<uint8_t>(other.begin(), other.end())) && ok;
+    const std::string text = "not a raw file, only named like one";
+    ok = Write(folder + "/memo.tif", std::vector<uint8_t>(text.begin(), text.end())) && ok;
+    return ok;
+}
+
+QPalette DarkPalette()
+{
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x2D, 0x2D, 0x30));
+    dark.setColor(QPalette::WindowText, QColor(0xEE, 0xEE, 0xEE));
+    dark.setColor(QPalette::Base, QColor(0x1E, 0x1E, 0x1E));
+    dark.setColor(QPalette::AlternateBase, QColor(0x2D, 0x2D, 0x30));
+    dark.setColor(QPalette::Text, QColor(0xEE, 0xEE, 0xEE));
+    dark.setColor(QPalette::Button, QColor(0x3A, 0x3A, 0x3D));
+    dark.setColor(QPalette::ButtonText, QColor(0xEE, 0xEE, 0xEE));
+    dark.setColor(QPalette::Highlight, QColor(0x30, 0x70, 0xC0));
+    dark.setColor(QPalette::HighlightedText, Qt::white);
+    dark.setColor(QPalette::ToolTipBase, QColor(0x3A, 0x3A, 0x3D));
+    dark.setColor(QPalette::ToolTipText, QColor(0xEE, 0xEE, 0xEE));
+    dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
+    dark.setColor(QPalette::Disabled, QPalette::Text, QColor(0x80, 0x80, 0x80));
+    dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x80));
+    return dark;
 }
 
 } // namespace
@@ -44,42 +126,62 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("QRF Converter"));
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    klvj::ApplyApplicationLook(app);
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("."));
-    QTemporaryDir settingsDir;
+    QTemporaryDir work(QDir::tempPath() + QStringLiteral("/klvj-XXXXXX"));
+    const QString source = work.filePath(QStringLiteral("写真/RAW"));
+    const QString destination = work.filePath(QStringLiteral("写真/QRF"));
+    if (!QDir().mkpath(source) || !MakeSamples(source)) {
+        std::printf("FAILED to make the sample files\n");
+        return 1;
+    }
     bool ok = true;
 
-    klvj::TmainForm form(settingsDir.filePath(QStringLiteral("klvj.INI")));
-    form.findChild<QLineEdit*>(QStringLiteral("SrcDirEdit"))->setText(QStringLiteral("/home/taro/写真/RAW"));
-    form.findChild<QLineEdit*>(QStringLiteral("DestDirEdit"))->setText(QStringLiteral("/home/taro/写真/QRF"));
-    form.move(40, 40);
+    klvj::TmainForm form(work.filePath(QStringLiteral("klvj.INI")));
+    form.findChild<QLineEdit*>(QStringLiteral("SrcDirEdit"))->setText(source);
+    form.findChild<QLineEdit*>(QStringLiteral("DestDirEdit"))->setText(destination);
+    // Slowed down so that the progress dialog can be seen at work; the conversion itself is real.
+    std::atomic<int> started{0};
+    form.SetConverter([&started](const fs::path& input, const fs::path& output) {
+        ++started;
+        QThread::msleep(1200);
+        return batch::ConvertFile(input, output, batch::ConvertOptions{});
+    });
+    form.move(60, 50);
     form.show();
-    Settle(300);
-    QEvent enter(QEvent::Enter); // the pointer over the source folder button: its hint in the status bar
-    QCoreApplication::sendEvent(form.findChild<QToolButton*>(QStringLiteral("SpeedButton1")), &enter);
+    for (int waited = 0; waited < 3000 && form.frameGeometry().size() == form.size(); waited += 100)
+        Settle(100);
+    frameMargins = QMargins(form.geometry().left() - form.frameGeometry().left(),
+                            form.geometry().top() - form.frameGeometry().top(),
+                            form.frameGeometry().right() - form.geometry().right(),
+                            form.frameGeometry().bottom() - form.geometry().bottom());
+
+    // The failure dialog is shown where a person would see it, then closed as if OK was pressed.
+    klvj::SetModalHandler([&](QDialog& dialog) {
+        dialog.move(form.frameGeometry().topLeft() + QPoint(50, 70));
+        dialog.show();
+        ok = Shoot(&dialog, out.filePath(QStringLiteral("klvj-failures.png"))) && ok;
+        dialog.hide();
+        return int(QDialog::Accepted);
+    });
+    form.findChild<QToolButton*>(QStringLiteral("ConvertToolButton"))->click();
+    while (started.load() < 4)
+        Settle(50);
+    Settle(400); // the fourth file has started: three to go after it, the gauge past the middle
+    ok = Shoot(form.ProgressDialog(), out.filePath(QStringLiteral("klvj-progress.png"))) && ok;
+    while (form.Converting())
+        Settle(50);
+    klvj::SetModalHandler({});
     ok = Shoot(&form, out.filePath(QStringLiteral("klvj-main.png"))) && ok;
 
-    klvj::TcvrtForm* progress = form.ProgressDialog();
-    progress->StartProgress(5);
-    progress->StepGauge();
-    progress->StepGauge();
-    progress->ShowCurrentFile(
-        QStringLiteral("/home/taro/写真/RAW/2005-01-23 北海道/撮影データ/オリジナル/IMG_0003.tif"), 3);
-    progress->move(72, 80);
-    Settle(500); // a few frames of the animation
-    ok = Shoot(progress, out.filePath(QStringLiteral("klvj-progress.png"))) && ok;
-    progress->Close();
-
-    klvj::TerrForm errors(&form);
-    errors.FillFailureList(
-        {QStringLiteral("/home/taro/写真/RAW/IMG_0002.tif"),
-         QStringLiteral("/home/taro/写真/RAW/2005-01-23 北海道/撮影データ/オリジナル/IMG_0007.tif")});
-    errors.move(72, 80);
-    errors.show();
-    ok = Shoot(&errors, out.filePath(QStringLiteral("klvj-failures.png"))) && ok;
-    errors.hide();
-
-    form.AboutDialog()->move(90, 100);
+    form.AboutDialog()->move(form.frameGeometry().topLeft() + QPoint(60, 80));
     form.AboutDialog()->show();
     ok = Shoot(form.AboutDialog(), out.filePath(QStringLiteral("klvj-about.png"))) && ok;
+    form.AboutDialog()->hide();
+
+    QApplication::setPalette(DarkPalette());
+    Settle(300);
+    ok = Shoot(&form, out.filePath(QStringLiteral("klvj-dark.png"))) && ok;
     return ok ? 0 : 1;
 }

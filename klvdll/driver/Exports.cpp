@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <new>
 
-extern "C" int32_t QRFConvert(const uint8_t *input, uint32_t inputSize, uint8_t **output,
-                              uint32_t *outputSize)
+extern "C" int32_t KLVDLL_CALL QRFConvert(const uint8_t *input, uint32_t inputSize, uint8_t **output,
+                                          uint32_t *outputSize)
 {
     if (!output)
         return KLV_NOT_CONVERTED; // nowhere to deliver a result
@@ -31,7 +31,7 @@ extern "C" int32_t QRFConvert(const uint8_t *input, uint32_t inputSize, uint8_t 
     return result;
 }
 
-extern "C" int32_t FreeBuffer(void *buffer)
+extern "C" int32_t KLVDLL_CALL FreeBuffer(void *buffer)
 {
     std::free(buffer);
     return 0;

@@ -4,10 +4,20 @@
 
 #include <stdint.h>
 
+// Both functions use the C calling convention (cdecl), which 32-bit Windows callers must declare as well.
+// On Windows the DLL's exports (QRFConvert @1, FreeBuffer @2) come from KLVDLL.def; dllexport applies only
+// where a build of the DLL defines KLVDLL_BUILDING_DLL instead, so that callers, and programs that link the
+// library statically, export nothing. Elsewhere the version script KLVDLL.map limits the exports.
 #if defined(_WIN32)
+#if defined(KLVDLL_BUILDING_DLL)
 #define KLVDLL_API __declspec(dllexport)
 #else
+#define KLVDLL_API
+#endif
+#define KLVDLL_CALL __cdecl
+#else
 #define KLVDLL_API __attribute__((visibility("default")))
+#define KLVDLL_CALL
 #endif
 
 #ifdef __cplusplus
@@ -24,11 +34,11 @@ enum {
 
 // Converts inputSize bytes at input. On success (0) *output points to a buffer of *outputSize bytes that
 // the caller hands back with FreeBuffer; on any failure *output is null.
-KLVDLL_API int32_t QRFConvert(const uint8_t* input, uint32_t inputSize, uint8_t** output,
-                              uint32_t* outputSize);
+KLVDLL_API int32_t KLVDLL_CALL QRFConvert(const uint8_t *input, uint32_t inputSize, uint8_t **output,
+                                          uint32_t *outputSize);
 
 // Takes back a buffer returned by QRFConvert (null is allowed). Always returns 0.
-KLVDLL_API int32_t FreeBuffer(void* buffer);
+KLVDLL_API int32_t KLVDLL_CALL FreeBuffer(void *buffer);
 
 #ifdef __cplusplus
 }

@@ -12,10 +12,16 @@ namespace {
 std::atomic<const JpgWriterKernels *> gWriterKernels{nullptr};
 } // namespace
 
+const JpgWriterKernels *jpgChooseWriterKernels(uint32_t features, bool x86Processor)
+{
+    if (!x86Processor || (features & (JPG_CPU_SSE | JPG_CPU_MMX)) != 0)
+        return &kJpgMatrixKernels;
+    return &kJpgGenericKernels;
+}
+
 const JpgWriterKernels *jpgInstallWriterKernels(uint32_t features)
 {
-    const JpgWriterKernels *kernels =
-        (features & (JPG_CPU_SSE | JPG_CPU_MMX)) != 0 ? &kJpgMatrixKernels : &kJpgGenericKernels;
+    const JpgWriterKernels *kernels = jpgChooseWriterKernels(features, kJpgX86Processor);
     gWriterKernels.store(kernels, std::memory_order_release);
     return kernels;
 }

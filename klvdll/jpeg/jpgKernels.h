@@ -22,7 +22,20 @@ struct JpgWriterKernels {
 extern const JpgWriterKernels kJpgMatrixKernels;
 extern const JpgWriterKernels kJpgGenericKernels;
 
-// Chooses the kernels for a feature word (JPG_CPU_ bits), stores them as the process-wide table and
+// x86 processors are the ones whose features are probed (CPUID); the oldest of them lack MMX and SSE.
+#if defined(__i386__) || defined(__x86_64__) || defined(_M_IX86) || defined(_M_X64)
+#define KLV_JPEG_X86 1
+inline constexpr bool kJpgX86Processor = true;
+#else
+inline constexpr bool kJpgX86Processor = false;
+#endif
+
+// The kernels for a feature word (JPG_CPU_ bits) on an x86 processor or another one. The generic transform
+// is there for x86 processors without MMX and SSE; other processors (ARM, s390x, POWER) have no such sets
+// to report and take the matrix form, so that every 64-bit machine writes the same bytes.
+const JpgWriterKernels *jpgChooseWriterKernels(uint32_t features, bool x86Processor);
+
+// Chooses the kernels for a feature word on this processor, stores them as the process-wide table and
 // returns them.
 const JpgWriterKernels *jpgInstallWriterKernels(uint32_t features);
 

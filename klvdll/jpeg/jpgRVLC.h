@@ -9,6 +9,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #endif
@@ -71,14 +72,31 @@ int jpgFetchByte(JpgBitSource &source);
 // caller's copy never has its address taken.
 JpgBitSource jpgFillBitsSlow(JpgBitSource source);
 
-// Eight bytes as a big-endian number: the reader's one place for multi-byte order (compilers turn the
-// pattern into a load and a byte swap where the host needs one).
-JPG_INLINE uint64_t jpgLoadBigEndian64(const uint8_t *bytes)
+// The same byte by byte, for any host and compiler.
+JPG_INLINE uint64_t jpgLoadBigEndian64Bytewise(const uint8_t *bytes)
 {
     uint64_t value = 0;
     for (int i = 0; i < 8; ++i)
         value = value << 8 | bytes[i];
     return value;
+}
+
+// Eight bytes as a big-endian number: the reader's one place for multi-byte order. One load and, on a
+// little-endian host, one byte swap: spelled out, because at -O2 compilers leave the byte-by-byte form a
+// loop of eight steps, and the line routines run it once or twice per code.
+JPG_INLINE uint64_t jpgLoadBigEndian64(const uint8_t *bytes)
+{
+#if defined(__GNUC__) || defined(__clang__)
+    uint64_t value = 0;
+    std::memcpy(&value, bytes, sizeof value);
+    if constexpr (std::endian::native == std::endian::little)
+        value = __builtin_bswap64(value);
+    else if constexpr (std::endian::native != std::endian::big)
+        return jpgLoadBigEndian64Bytewise(bytes);
+    return value;
+#else
+    return jpgLoadBigEndian64Bytewise(bytes);
+#endif
 }
 
 // Bits held after jpgFillBits: the 9 bits of the next code's first-level index stay held after any code

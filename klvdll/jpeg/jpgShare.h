@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // Marker codes (T.81 Table B.1).
 inline constexpr uint32_t kJpgSOF0 = 0xFFC0;
@@ -199,6 +200,15 @@ inline void jpgPutBigEndian(uint8_t *destination, uint32_t value, int bytes)
         destination[i] = static_cast<uint8_t>(value & 0xFF);
         value >>= 8;
     }
+}
+
+// A 32-bit word in big-endian order, written so that compilers make it one store (with a byte swap where
+// the host needs one): the entropy coders store a word per few codes.
+inline void jpgPutBigEndian32(uint8_t *destination, uint32_t value)
+{
+    const uint8_t bytes[4] = {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16),
+                              static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
+    std::memcpy(destination, bytes, 4);
 }
 inline uint32_t jpgGetBigEndian16(const uint8_t *source)
 {

@@ -6,9 +6,10 @@
 
 #include <atomic>
 
-#if defined(__i386__) || defined(__x86_64__)
+#if defined(KLV_JPEG_X86) && defined(_MSC_VER)
+#include <intrin.h>
+#elif defined(KLV_JPEG_X86)
 #include <cpuid.h>
-#define KLV_JPEG_X86 1
 #endif
 
 namespace {
@@ -17,16 +18,38 @@ namespace {
 std::atomic<uint32_t> gCpuFeatures{0};
 std::atomic<bool> gCpuProbed{false};
 
+#ifdef KLV_JPEG_X86
+// CPUID leaf into eax, ebx, ecx, edx; false where the processor has no CPUID instruction or not that leaf.
+bool cpuidLeaf(unsigned leaf, unsigned &eax, unsigned &ebx, unsigned &ecx, unsigned &edx)
+{
+#if defined(_MSC_VER)
+    // Every processor that MSVC's code runs on has CPUID; leaf 0 gives the highest leaf.
+    int regs[4];
+    __cpuid(regs, 0);
+    if (static_cast<unsigned>(regs[0]) < leaf)
+        return false;
+    __cpuid(regs, static_cast<int>(leaf));
+    eax = static_cast<unsigned>(regs[0]);
+    ebx = static_cast<unsigned>(regs[1]);
+    ecx = static_cast<unsigned>(regs[2]);
+    edx = static_cast<unsigned>(regs[3]);
+    return true;
+#else
+    // __get_cpuid checks that CPUID exists (on i386) and that the leaf is supported.
+    return __get_cpuid(leaf, &eax, &ebx, &ecx, &edx) != 0;
+#endif
+}
+#endif
+
 uint32_t probeCpuFeatures(bool &probed)
 {
     probed = false;
 #ifdef KLV_JPEG_X86
     unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-    // __get_cpuid checks that CPUID exists (on i386) and that leaf 1 is supported.
-    if (__get_cpuid(0, &eax, &ebx, &ecx, &edx) == 0)
+    if (!cpuidLeaf(0, eax, ebx, ecx, edx))
         return 0;
     probed = true;
-    if (eax < 1 || __get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0)
+    if (eax < 1 || !cpuidLeaf(1, eax, ebx, ecx, edx))
         return 0;
     // The operating systems this runs on save the MMX/SSE state (x86-64 guarantees SSE2 outright), so the
     // CPUID bits are taken as they are; no trial instruction is executed.

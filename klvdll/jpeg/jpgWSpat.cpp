@@ -73,24 +73,26 @@ struct LineCoder {
 #endif
 
 // The stream's bit state, copied into a local for the length of a line. Its address never escapes, so the
-// accumulator, the free-bit count and the staging position stay in registers across the byte stores into
-// the staging buffer (which may alias anything); they go back into the stream at the end of the line.
+// accumulator, the pending-bit count and the staging position stay in registers across the byte stores
+// into the staging buffer (which may alias anything); they go back into the stream at the end of the line.
+// The accumulator is twice the stream's width: fewer than 32 bits are pending between codes, so any code
+// (31 bits at most) goes in with one shift, and only a complete word takes the branch that emits it.
 struct LineBits {
     JpgStream *stream;
-    uint32_t accumulator;
-    uint32_t freeBits;
+    uint64_t accumulator; // the pending bits at the bottom; what lies above them is of no account
+    uint32_t pending;     // 0..31 between codes
     size_t staged;
 };
 
 JPG_WRITER_INLINE LineBits loadBits(JpgStream *stream)
 {
-    return {stream, stream->accumulator, stream->freeBits, stream->staged};
+    return {stream, stream->accumulator, 32 - stream->freeBits, stream->staged};
 }
 
 JPG_WRITER_INLINE void storeBits(const LineBits &bits)
 {
-    bits.stream->accumulator = bits.accumulator;
-    bits.stream->freeBits = bits.freeBits;
+    bits.stream->accumulator = static_cast<uint32_t>(bits.accumulator & ((uint64_t{1} << bits.pending) - 1));
+    bits.stream->freeBits = 32 - bits.pending;
     bits.stream->staged = bits.staged;
 }
 
@@ -103,27 +105,24 @@ JPG_WRITER_NOINLINE size_t emitWordSlow(JpgStream *stream, size_t staged, uint32
     return stream->staged;
 }
 
-// jpgAppendBits on the local state; the same bytes in the same order.
+// jpgAppendBits on the local state (length 1..31): the same bytes in the same order, each word emitted as
+// soon as its 32 bits are pending.
 JPG_WRITER_INLINE void appendBits(LineBits &bits, uint32_t pattern, uint32_t length)
 {
-    if (length < bits.freeBits) {
-        bits.accumulator = (bits.accumulator << length) | pattern;
-        bits.freeBits -= length;
+    bits.accumulator = (bits.accumulator << length) | pattern;
+    bits.pending += length; // at most 62
+    if (bits.pending < 32)
         return;
-    }
-    const uint32_t spill = length - bits.freeBits;
-    // Here freeBits <= length <= 31, so the shift is defined.
-    const uint32_t word = (bits.accumulator << bits.freeBits) | (pattern >> spill);
+    bits.pending -= 32;
+    const auto word = static_cast<uint32_t>(bits.accumulator >> bits.pending);
     const uint32_t inverted = ~word;
     const bool hasFF = ((inverted - 0x01010101u) & ~inverted & 0x80808080u) != 0;
     if (!hasFF && bits.staged < kJpgStagingSize - 8) { // as jpgEmitWord's common case
-        jpgPutBigEndian(bits.stream->staging + bits.staged, word, 4);
+        jpgPutBigEndian32(bits.stream->staging + bits.staged, word);
         bits.staged += 4;
     } else {
         bits.staged = emitWordSlow(bits.stream, bits.staged, word);
     }
-    bits.accumulator = spill == 0 ? 0 : pattern & ((1u << spill) - 1u);
-    bits.freeBits = 32 - spill;
 }
 
 // Code and additional bits of a difference beyond the code tables (only two-byte samples, |d| >= 2048).

@@ -15,7 +15,7 @@ inline void jpgEmitWord(JpgStream *stream, uint32_t word)
     const uint32_t inverted = ~word;
     const bool hasFF = ((inverted - 0x01010101u) & ~inverted & 0x80808080u) != 0;
     if (!hasFF && stream->staged < kJpgStagingSize - 8) {
-        jpgPutBigEndian(stream->staging + stream->staged, word, 4);
+        jpgPutBigEndian32(stream->staging + stream->staged, word);
         stream->staged += 4;
         return;
     }

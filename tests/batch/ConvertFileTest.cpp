@@ -8,17 +8,24 @@
 namespace fs = std::filesystem;
 using namespace testfiles;
 
-TEST(ReadInputFile, FileLargerThanThe32BitSizeIsRefusedNotTruncated)
+TEST(ReadInputFile, InputOverTheCapIsRefusedBeforeAnyMemoryIsTakenOrByteRead)
 {
     TestFolder dir;
-    WriteText(dir / "big.tif", std::string(100, 'x'));
-    // The limit is lowered so that the test needs no 4 GiB file; the real limit is QRFConvert's.
-    const batch::InputFile r = batch::ReadInputFile(dir / "big.tif", 99);
+    // Sparse: the file claims its size without taking the disk space.
+    WriteText(dir / "padded.tif", "");
+    fs::resize_file(dir / "padded.tif", batch::kMaxInputBytes + 1);
+    batch::InputBuffer buffer;
+    const batch::InputFile r = batch::ReadInputFile(dir / "padded.tif", buffer);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.failure, batch::Outcome::CannotReadInput);
-    EXPECT_NE(r.reason.find("too large"), std::string::npos) << r.reason;
-    EXPECT_EQ(batch::kMaxInputBytes, 0xFFFFFFFFu);
-    EXPECT_TRUE(batch::ReadInputFile(dir / "big.tif", 100).ok);
+    EXPECT_NE(r.reason.find("too large (257 MB)"), std::string::npos) << r.reason;
+    EXPECT_NE(r.reason.find("over 256 MB are not read"), std::string::npos) << r.reason;
+    EXPECT_EQ(buffer.Capacity(), 0u);
+
+    // At the limit itself the file is read (a lowered limit spares the test 256 MB).
+    WriteText(dir / "small.tif", std::string(100, 'x'));
+    EXPECT_FALSE(batch::ReadInputFile(dir / "small.tif", buffer, 99).ok);
+    EXPECT_TRUE(batch::ReadInputFile(dir / "small.tif", buffer, 100).ok);
 }
 
 TEST(ReadInputFile, ReadsTheWholeFileAndRefusesWhatIsNoFile)
@@ -28,7 +35,9 @@ TEST(ReadInputFile, ReadsTheWholeFileAndRefusesWhatIsNoFile)
     for (size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = static_cast<uint8_t>(i * 7);
     WriteBytes(dir / "a.tif", bytes);
-    EXPECT_EQ(batch::ReadInputFile(dir / "a.tif").bytes, bytes);
+    batch::InputBuffer buffer;
+    const batch::InputFile whole = batch::ReadInputFile(dir / "a.tif", buffer);
+    EXPECT_EQ(std::vector<uint8_t>(whole.bytes.begin(), whole.bytes.end()), bytes);
 
     fs::create_directory(dir / "folder.tif");
     struct Case {
@@ -36,11 +45,30 @@ TEST(ReadInputFile, ReadsTheWholeFileAndRefusesWhatIsNoFile)
         const char* words;
     };
     for (const Case& c : {Case{dir / "missing.tif", "No such file"}, Case{dir / "folder.tif", "folder"}}) {
-        const batch::InputFile r = batch::ReadInputFile(c.path);
+        const batch::InputFile r = batch::ReadInputFile(c.path, buffer);
         EXPECT_FALSE(r.ok) << c.path;
         EXPECT_EQ(r.failure, batch::Outcome::CannotReadInput);
         EXPECT_NE(r.reason.find(c.words), std::string::npos) << r.reason;
     }
+}
+
+TEST(InputBuffer, OneWorkersBufferIsReusedForTheNextFileAndOversizedRoomIsGivenBack)
+{
+    TestFolder dir;
+    WriteText(dir / "a.tif", std::string(5000, 'a'));
+    WriteText(dir / "b.tif", std::string(3000, 'b'));
+    batch::InputBuffer buffer;
+    const batch::InputFile a = batch::ReadInputFile(dir / "a.tif", buffer);
+    const uint8_t* room = a.bytes.data();
+    const batch::InputFile b = batch::ReadInputFile(dir / "b.tif", buffer);
+    EXPECT_EQ(b.bytes.data(), room); // no fresh pages for a file that fits
+    EXPECT_EQ(std::string(b.bytes.begin(), b.bytes.end()), std::string(3000, 'b'));
+    buffer.TrimAfterUse();
+    EXPECT_EQ(buffer.Capacity(), 5000u);
+
+    buffer.Reserve(batch::kKeptInputBytes + 1);
+    buffer.TrimAfterUse();
+    EXPECT_EQ(buffer.Capacity(), 0u);
 }
 
 TEST(ReadInputFile, UnreadableFileIsReportedAsSuch)
@@ -50,7 +78,8 @@ TEST(ReadInputFile, UnreadableFileIsReportedAsSuch)
     TestFolder dir;
     WriteText(dir / "locked.tif", "x");
     fs::permissions(dir / "locked.tif", fs::perms::none);
-    const batch::InputFile r = batch::ReadInputFile(dir / "locked.tif");
+    batch::InputBuffer buffer;
+    const batch::InputFile r = batch::ReadInputFile(dir / "locked.tif", buffer);
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.reason.find("Permission denied"), std::string::npos) << r.reason;
 }
@@ -77,8 +106,8 @@ TEST(ConvertFile, ExistingOutputWithoutOverwriteIsSkippedBeforeTheInputIsRead)
     const batch::ConvertResult r = batch::ConvertFile(dir / "missing.tif", dir / "x.QRF", keep);
     EXPECT_EQ(r.outcome, batch::Outcome::Skipped);
     EXPECT_EQ(r.code, -1);
-    EXPECT_EQ(ReadBytes(dir / "x.QRF"), (std::vector<uint8_t>{'e', 'a', 'r', 'l', 'i', 'e', 'r', ' ', 'r', 'e',
-                                                               's', 'u', 'l', 't'}));
+    EXPECT_EQ(ReadBytes(dir / "x.QRF"),
+              (std::vector<uint8_t>{'e', 'a', 'r', 'l', 'i', 'e', 'r', ' ', 'r', 'e', 's', 'u', 'l', 't'}));
 }
 
 TEST(ConvertFile, InputThatIsItsOwnOutputIsNeverReplaced)

@@ -3,7 +3,9 @@
 #include "TestFolder.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 namespace fs = std::filesystem;
 using testfiles::TestFolder;
@@ -11,6 +13,7 @@ using testfiles::WriteText;
 
 namespace {
 
+#ifndef _WIN32
 std::vector<std::string> FileNames(const std::vector<fs::path>& paths)
 {
     std::vector<std::string> names;
@@ -18,11 +21,15 @@ std::vector<std::string> FileNames(const std::vector<fs::path>& paths)
         names.push_back(p.filename().string());
     return names;
 }
+#endif
 
 } // namespace
 
 TEST(ScanSourceFolder, ListsTifFilesOfAnyCaseAndNothingElseInNameOrder)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "A.TIF and a.tif are one file on Windows, and it has no named pipes in folders or links without privileges";
+#else
     TestFolder dir;
     for (const char* name : {"b.tif", "A.TIF", "c.Tif", "a.tif", "d.tiff", "e.jpg", "tif", ".tif", "f.tif.bak"})
         WriteText(dir / name, "x");
@@ -33,13 +40,18 @@ TEST(ScanSourceFolder, ListsTifFilesOfAnyCaseAndNothingElseInNameOrder)
     // Byte order of names: upper case before lower case, the same on every run and file system.
     EXPECT_EQ(FileNames(batch::ScanSourceFolder(dir.path())),
               (std::vector<std::string>{"A.TIF", "a.tif", "b.tif", "c.Tif", "link.tif"}));
+#endif
 }
 
 TEST(ScanSourceFolder, BrokenLinkIsListedSoThatItsFailureIsReported)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links need a privilege on Windows";
+#else
     TestFolder dir;
     fs::create_symlink(dir / "gone.tif", dir / "broken.tif");
     EXPECT_EQ(FileNames(batch::ScanSourceFolder(dir.path())), std::vector<std::string>{"broken.tif"});
+#endif
 }
 
 TEST(ScanSourceFolder, MissingFolderGivesEmptyListInsteadOfThrowing)

@@ -11,7 +11,13 @@
 #include <random>
 #include <string>
 #include <system_error>
+#ifdef _WIN32
+#include <process.h>
+#define KLV_TEST_PID ::_getpid()
+#else
 #include <unistd.h>
+#define KLV_TEST_PID ::getpid()
+#endif
 #include <vector>
 
 namespace testfiles {
@@ -22,7 +28,7 @@ public:
     {
         std::random_device rd;
         path_ = std::filesystem::temp_directory_path() /
-                ("klv-test-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
+                ("klv-test-" + std::to_string(KLV_TEST_PID) + "-" + std::to_string(rd()));
         std::filesystem::create_directories(path_);
     }
     ~TestFolder()
@@ -72,7 +78,11 @@ inline std::vector<std::string> NamesIn(const std::filesystem::path& folder)
 // Root ignores permission bits, so tests that rely on them must know.
 inline bool PermissionBitsApply()
 {
+#ifdef _WIN32
+    return false; // Windows files have access lists, not permission bits
+#else
     return ::geteuid() != 0;
+#endif
 }
 
 } // namespace testfiles

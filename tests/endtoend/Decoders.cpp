@@ -6,6 +6,7 @@
 #include <csetjmp>
 #include <cstdio>
 
+#if KLV_HAVE_LIBJPEG
 #include <jpeglib.h>
 
 namespace {
@@ -49,6 +50,12 @@ bool DecodeBaseline(std::span<const uint8_t> jpeg, DecodedPicture &picture)
     jpeg_destroy_decompress(&info);
     return true;
 }
+#else
+bool DecodeBaseline(std::span<const uint8_t>, DecodedPicture &)
+{
+    return false;
+}
+#endif
 
 bool DecodeLossless(std::span<const uint8_t> jpeg, DecodedLossless &image)
 {

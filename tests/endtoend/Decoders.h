@@ -3,6 +3,8 @@
 #ifndef KLV_TESTS_DECODERS_H
 #define KLV_TESTS_DECODERS_H
 
+#include "support/JpegOracle.h"
+
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -14,7 +16,8 @@ struct DecodedPicture {
     std::vector<uint8_t> rgb;
 };
 
-// false when libjpeg-turbo rejects the stream.
+// false when libjpeg-turbo rejects the stream (always where it is not built for the target: callers
+// start with KLV_REQUIRE_LIBJPEG()).
 bool DecodeBaseline(std::span<const uint8_t> jpeg, DecodedPicture &picture);
 
 struct DecodedLossless {

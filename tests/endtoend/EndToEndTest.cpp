@@ -84,6 +84,7 @@ TEST_P(EndToEnd, KeepsTheFileOrderAndOffsetsOfTheLayout)
 
 TEST_P(EndToEnd, PreviewDecodesToTheInputPicture)
 {
+    KLV_REQUIRE_LIBJPEG();
     DecodedPicture preview;
     ASSERT_TRUE(DecodeBaseline(ImageBytes(Qrf(), 0), preview));
     EXPECT_EQ(preview.width, 156);
@@ -95,6 +96,7 @@ TEST_P(EndToEnd, PreviewDecodesToTheInputPicture)
 
 TEST_P(EndToEnd, ThumbnailDecodesToTheLetterboxedPictureBetweenBlackBands)
 {
+    KLV_REQUIRE_LIBJPEG();
     DecodedPicture thumb;
     ASSERT_TRUE(DecodeBaseline(ImageBytes(Qrf(), 1), thumb));
     ASSERT_EQ(thumb.width, 160);

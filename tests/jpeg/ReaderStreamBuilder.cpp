@@ -246,9 +246,8 @@ std::vector<uint16_t> MakeSamples(int width, int height, int components, int bit
 
 std::vector<uint8_t> ReadFixture(const std::string &name)
 {
-    // The build names the folder: __FILE__ may be relative to the build directory (a compiler cache that
-    // rewrites paths does that), and ctest runs each program in a folder of its own.
-    const std::string path = std::string(KLV_JPEG_FIXTURES) + "/" + name;
+    // The folder comes from the build: __FILE__ may be relative to the build folder (ccache base_dir).
+    const std::string path = std::string(KLV_JPEG_FIXTURES) + name;
     std::ifstream file(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }

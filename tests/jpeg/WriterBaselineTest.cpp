@@ -1,6 +1,7 @@
 // Baseline writer: segment layout and tables, block coding rules, geometry, rejections, and decoding of
 // its streams by libjpeg-turbo with both transform kernels.
 #include "WriterSupport.h"
+#include "support/JpegOracle.h"
 
 #include "jpeg/jpgShare.h"
 #include "jpeg/jpgTables.h"
@@ -13,9 +14,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <numbers>
 #include <string>
 
+#if KLV_HAVE_LIBJPEG
 #include <jpeglib.h>
+#endif
 
 namespace {
 
@@ -29,6 +33,7 @@ struct Decoded {
     std::vector<std::vector<int>> nonZeroAc; // per component, non-zero AC count of each block
 };
 
+#if KLV_HAVE_LIBJPEG
 struct ErrorManager {
     jpeg_error_mgr base;
     std::jmp_buf jump;
@@ -92,6 +97,14 @@ Decoded decodeWithLibjpeg(const std::vector<uint8_t> &stream, bool coefficients)
     jpeg_destroy_decompress(&info);
     return out;
 }
+#else
+Decoded decodeWithLibjpeg(const std::vector<uint8_t> &, bool)
+{
+    Decoded out;
+    out.error = "no libjpeg-turbo for this target";
+    return out;
+}
+#endif
 
 // PSNR of the decoded picture against the writer's input (blue-green-red against red-green-blue).
 double psnr(const std::vector<uint8_t> &input, const Decoded &decoded, int channels)
@@ -111,6 +124,7 @@ double psnr(const std::vector<uint8_t> &input, const Decoded &decoded, int chann
 }
 
 // libjpeg-turbo's own encoding at quality 90 with 4:2:0 (its default), as a yardstick for the PSNR.
+#if KLV_HAVE_LIBJPEG
 std::vector<uint8_t> encodeWithLibjpeg(const std::vector<uint8_t> &input, int width, int height, int channels)
 {
     std::vector<uint8_t> rgb(input);
@@ -142,6 +156,12 @@ std::vector<uint8_t> encodeWithLibjpeg(const std::vector<uint8_t> &input, int wi
     std::free(buffer);
     return stream;
 }
+#else
+std::vector<uint8_t> encodeWithLibjpeg(const std::vector<uint8_t> &, int, int, int)
+{
+    return {};
+}
+#endif
 
 // Marker segments of a stream in order (marker, content) up to SOS.
 std::vector<std::pair<int, std::vector<uint8_t>>> segments(const std::vector<uint8_t> &stream)
@@ -285,6 +305,7 @@ TEST(JpegWriterBaseline, SegmentsOfGreyAndColourFrames)
 
 TEST(JpegWriterBaseline, WhiteBlockCodesDcThreeHundredThirtyNineAndNoAc)
 {
+    KLV_REQUIRE_LIBJPEG();
     for (const JpgWriterKernels *kernels : {&kJpgMatrixKernels, &kJpgGenericKernels}) {
         std::vector<uint8_t> grey(64, 255);
         const Decoded decoded = decodeWithLibjpeg(EncodeBaseline(grey, 8, 8, 1, kernels), true);
@@ -351,9 +372,10 @@ TEST(JpegWriterBaseline, TransformKernelsAgreeWithTheTextbookDct)
                 double sum = 0;
                 for (int y = 0; y < 8; ++y)
                     for (int x = 0; x < 8; ++x)
-                        sum += input[8 * y + x] * std::cos((2 * x + 1) * u * M_PI / 16) *
-                               std::cos((2 * y + 1) * v * M_PI / 16);
-                const double cu = u == 0 ? M_SQRT1_2 : 1, cv = v == 0 ? M_SQRT1_2 : 1;
+                        sum += input[8 * y + x] * std::cos((2 * x + 1) * u * std::numbers::pi / 16) *
+                               std::cos((2 * y + 1) * v * std::numbers::pi / 16);
+                const double cu = u == 0 ? (1 / std::numbers::sqrt2) : 1,
+                             cv = v == 0 ? (1 / std::numbers::sqrt2) : 1;
                 const double expected = 8 * 0.25 * cu * cv * sum;
                 const int i = 8 * v + u;
                 worstMatrix =
@@ -384,6 +406,7 @@ class JpegWriterBaselinePictures : public ::testing::TestWithParam<PictureCase> 
 
 TEST_P(JpegWriterBaselinePictures, DecodesWithLibjpegAboveThirtyFiveDecibelsWithEitherKernel)
 {
+    KLV_REQUIRE_LIBJPEG();
     const PictureCase c = GetParam();
     auto pixels = MakePicture(c.width, c.height, c.channels);
     const Decoded yardstick =
@@ -489,6 +512,10 @@ TEST(JpegWriterBaseline, RefusesLayoutsAndLinesOutsideTheFrame)
     rect.dataSize -= 16 * 48;
     ASSERT_EQ(JPG_OK, jpgWriteFromRect(handle, &rect, 16));
     EXPECT_EQ(JPG_ERR_FAILED, jpgWriteFromRect(handle, &rect, 16)); // after the last line
+#if KLV_HAVE_LIBJPEG
     const Decoded decoded = decodeWithLibjpeg(FinishEncoding(handle), false);
     EXPECT_EQ("", decoded.error);
+#else
+    FinishEncoding(handle);
+#endif
 }

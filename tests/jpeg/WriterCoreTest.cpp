@@ -269,8 +269,25 @@ TEST(JpegWriterCore, FeatureProbeIsStableAndInstallsMatchingKernels)
 #if defined(__x86_64__)
     EXPECT_EQ(7u, features); // MMX, SSE and SSE2 are part of x86-64
 #endif
-    EXPECT_EQ(&kJpgMatrixKernels, jpgInstallWriterKernels(JPG_CPU_SSE));
-    EXPECT_EQ(&kJpgMatrixKernels, jpgInstallWriterKernels(JPG_CPU_MMX));
-    EXPECT_EQ(&kJpgGenericKernels, jpgInstallWriterKernels(0));
-    jpgInstallWriterKernels(features);
+    // Every processor that runs these tests (x86 with SSE, or one without x86 sets to probe) writes with the
+    // matrix kernels, so that all of them produce the same bytes.
+    EXPECT_EQ(&kJpgMatrixKernels, jpgInstallWriterKernels(features));
+}
+
+TEST(JpegWriterCore, GenericKernelsOnlyOnX86WithoutMmxAndSse)
+{
+    struct Case {
+        uint32_t features;
+        bool x86;
+        const JpgWriterKernels *expected;
+    };
+    const Case cases[] = {
+        {JPG_CPU_MMX | JPG_CPU_SSE | JPG_CPU_SSE2, true, &kJpgMatrixKernels},
+        {JPG_CPU_SSE, true, &kJpgMatrixKernels},
+        {JPG_CPU_MMX, true, &kJpgMatrixKernels},
+        {0, true, &kJpgGenericKernels},            // an old x86 processor, or a failed probe
+        {0, false, &kJpgMatrixKernels},            // ARM, s390x, POWER: nothing to probe
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.expected, jpgChooseWriterKernels(c.features, c.x86)) << c.features << " x86=" << c.x86;
 }

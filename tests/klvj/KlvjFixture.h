@@ -3,6 +3,7 @@
 #define KLVJ_TESTS_FIXTURE_H
 
 #include "Dialogs.h"
+#include "Statform.h"
 
 #include <QDialog>
 #include <QFile>
@@ -24,6 +25,7 @@ struct SeenDialog {
     QString title;
     QString text;      // a message box's text
     QStringList items; // a list's lines (the failure dialog)
+    QString report;    // the failure dialog's full report, "path<TAB>reason" lines
     QMessageBox::Icon icon = QMessageBox::NoIcon;
 };
 
@@ -35,7 +37,7 @@ public:
     {
         SetModalHandler([this](QDialog& dialog) {
             SeenDialog seen{
-                QString::fromLatin1(dialog.metaObject()->className()), dialog.windowTitle(), {}, {}};
+                QString::fromLatin1(dialog.metaObject()->className()), dialog.windowTitle(), {}, {}, {}};
             if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
                 seen.text = box->text();
                 seen.icon = box->icon();
@@ -43,6 +45,8 @@ public:
             if (auto* list = dialog.findChild<QListWidget*>())
                 for (int i = 0; i < list->count(); ++i)
                     seen.items << list->item(i)->text();
+            if (auto* failures = qobject_cast<TerrForm*>(&dialog))
+                seen.report = failures->SelectedReport();
             shown << seen;
             return answer ? answer(dialog) : int(QDialog::Accepted);
         });

@@ -1,9 +1,12 @@
 // A conversion run through the windows: the worker's loop, the progress dialog's caption, path and
-// gauge, the failure dialog, the abort button, the controls locked while it runs, the end 300 ms later,
-// and a window destroyed in the middle of a run. Most runs use a converter that stands in for the
+// gauge, the failure dialog with its reasons, the abort button, the controls locked while it runs, the
+// destination made ready before the start, the summary in the status bar, the end 300 ms later, and a
+// window destroyed in the middle of a run. Most runs use a converter that stands in for the
 // library (inputs starting with "RAW" convert), so that they do not depend on the image pipeline; the
 // last test converts real sample raw files through batch/ and KLVDLL.
+#include "CopyAnimation.h"
 #include "KlvjFixture.h"
+#include "Statform.h"
 #include "StringTable.h"
 #include "cvrtUnit.h"
 #include "mainUnit.h"
@@ -13,11 +16,13 @@
 #endif
 
 #include <QAction>
+#include <QClipboard>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QToolButton>
 #include <QtTest>
 
@@ -26,6 +31,8 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+
+#include <unistd.h>
 
 using namespace klvj;
 using klvj::test::ModalRecorder;
@@ -49,6 +56,23 @@ batch::ConvertResult FakeConvert(const fs::path& input, const fs::path& output)
     if (!out)
         return {batch::Outcome::CannotWriteOutput, 0, "cannot write"};
     return {batch::Outcome::Converted, 0, {}};
+}
+
+// A TIFF file whose IFD0 holds nothing but a Model text: a file of some camera, laid out by hand.
+QByteArray TiffWithModel(const QByteArray& model)
+{
+    const auto count = static_cast<char>(model.size() + 1);
+    QByteArray tiff("II*\0\x08\0\0\0", 8);                     // little-endian header, IFD0 at 8
+    tiff += QByteArray("\x01\0", 2);                           // one entry
+    tiff += QByteArray("\x10\x01\x02\0", 4);                   // tag 272 (Model), type 2 (ASCII)
+    tiff += QByteArray(1, count) + QByteArray(3, '\0');        // value count
+    tiff += QByteArray("\x1a\0\0\0", 4) + QByteArray(4, '\0'); // value at 26, no next IFD
+    return tiff + model + '\0';
+}
+
+QString StatusText(TmainForm& form)
+{
+    return form.findChild<QLabel*>("RunSummary")->text();
 }
 
 // Watches the progress dialog: every caption it gets, every gauge value, and a hook run at each new
@@ -92,14 +116,18 @@ private slots:
     void cleanup();
 
     void RunWritesOutputsCountsDownAndListsTheForeignFile();
-    void RunWithoutFailuresShowsNoFailureDialog();
+    void RunWithoutFailuresShowsNoFailureDialogButItsCounts();
     void AbortFinishesCurrentFileAndTouchesNoMore_data();
     void AbortFinishesCurrentFileAndTouchesNoMore();
-    void UnreadableInputIsListedAndDoesNotStepGauge();
+    void UnreadableInputsStillEndWithFullGaugeAndNothingLeft();
+    void MissingDestinationIsCreatedWithItsParents();
+    void UnusableDestinationStopsTheStartBeforeAnyFile_data();
+    void UnusableDestinationStopsTheStartBeforeAnyFile();
     void F5ExitAndCloseDoNothingWhileConverting();
     void LongPathIsShortenedInProgressLabel();
     void DestroyingWindowMidRunStopsAfterCurrentFile();
-    void RealSampleFilesConvertAndForeignFileIsListed();
+    void RealSampleFilesConvertAndFailuresGiveTheirReasons();
+    void FailureListCopiesSelectedLinesAndSavesWholeReport();
 
 private:
     // Makes the source folder with files name -> content, and a main window pointing at it.
@@ -165,9 +193,9 @@ void TestConversion::RunWritesOutputsCountsDownAndListsTheForeignFile()
 
     QVERIFY(lockedDuringRun);
     QCOMPARE(watch.captions, (QStringList{"変換中...  残り:  4", "変換中...  残り:  3", "変換中...  残り:  2",
-                                          "変換中...  残り:  1"}));
-    QCOMPARE(watch.labels, (QStringList{Src("IMG_0001.tif"), Src("IMG_0002.tif"), Src("IMG_0003.TIF"),
-                                        Src("IMG_0004.tif")}));
+                                          "変換中...  残り:  1", "変換中...  残り:  0"}));
+    QCOMPARE(watch.labels.mid(0, 4), (QStringList{Src("IMG_0001.tif"), Src("IMG_0002.tif"),
+                                                  Src("IMG_0003.TIF"), Src("IMG_0004.tif")}));
     QCOMPARE(watch.gauge, (QList<int>{1, 2, 3, 4})); // from 0, one step a file
     QCOMPARE(form->ProgressDialog()->findChild<QProgressBar*>("CGauge")->text(), QStringLiteral("100%"));
     QCOMPARE(test::ReadFile(dst_ + "/IMG_0001.QRF"), QByteArray("QRFRAW1")); // replaced
@@ -178,7 +206,10 @@ void TestConversion::RunWritesOutputsCountsDownAndListsTheForeignFile()
     QCOMPARE(modal.shown.size(), 1);
     QCOMPARE(modal.shown[0].className, QStringLiteral("klvj::TerrForm"));
     QCOMPARE(modal.shown[0].title, QStringLiteral("エラーステータス"));
-    QCOMPARE(modal.shown[0].items, QStringList{Src("IMG_0002.tif")});
+    QCOMPARE(modal.shown[0].report, Src("IMG_0002.tif") + "\tRAW ファイルではありません\n");
+    QCOMPARE(modal.shown[0].items.size(), 1); // the line as shown: the path fitted beside the reason
+    QVERIFY(modal.shown[0].items[0].endsWith("IMG_0002.tif  RAW ファイルではありません"));
+    QCOMPARE(StatusText(*form), QStringLiteral("変換を終了しました: 変換 3 件、失敗 1 件"));
 
     QVERIFY(!form->ProgressDialog()->isVisible());
     QVERIFY(form->findChild<QLineEdit*>("SrcDirEdit")->isEnabled());
@@ -187,29 +218,38 @@ void TestConversion::RunWritesOutputsCountsDownAndListsTheForeignFile()
     QVERIFY(form->findChild<QToolButton*>("SpeedButton2")->isEnabled());
 }
 
-void TestConversion::RunWithoutFailuresShowsNoFailureDialog()
+void TestConversion::RunWithoutFailuresShowsNoFailureDialogButItsCounts()
 {
     auto form = MakeRun({{"a.tif", "RAWa"}, {"b.tif", "RAWb"}});
     QVERIFY(form);
     ModalRecorder modal;
     form->findChild<QAction*>("MenuConvert")->trigger();
+    // The folders are kept as the run starts, not only when the program ends.
+    QCOMPARE(test::ReadFile(dir_->filePath("klvj.INI")),
+             "[Source]\nDirectory=" + src_.toUtf8() + "\n[Destination]\nDirectory=" + dst_.toUtf8() + "\n");
     WaitForEnd(*form);
     QVERIFY(HasOutput("a") && HasOutput("b"));
     QVERIFY(modal.shown.isEmpty());
+    QCOMPARE(StatusText(*form), QStringLiteral("変換を終了しました: 変換 2 件、失敗 0 件"));
 }
 
 void TestConversion::AbortFinishesCurrentFileAndTouchesNoMore_data()
 {
     QTest::addColumn<QByteArray>("first");
     QTest::addColumn<int>("failureDialogs");
-    QTest::newRow("no failure before the stop") << QByteArray("RAW1") << 0;
-    QTest::newRow("a failure before the stop is still reported") << QByteArray("foreign") << 1;
+    QTest::addColumn<QString>("summary");
+    QTest::newRow("no failure before the stop")
+        << QByteArray("RAW1") << 0 << QStringLiteral("変換を中止しました: 変換 2 件、失敗 0 件、未処理 3 件");
+    QTest::newRow("a failure before the stop is still reported")
+        << QByteArray("foreign") << 1
+        << QStringLiteral("変換を中止しました: 変換 1 件、失敗 1 件、未処理 3 件");
 }
 
 void TestConversion::AbortFinishesCurrentFileAndTouchesNoMore()
 {
     QFETCH(QByteArray, first);
     QFETCH(int, failureDialogs);
+    QFETCH(QString, summary);
     auto form = MakeRun(
         {{"f1.tif", first}, {"f2.tif", "RAW2"}, {"f3.tif", "RAW3"}, {"f4.tif", "RAW4"}, {"f5.tif", "RAW5"}});
     QVERIFY(form);
@@ -227,32 +267,96 @@ void TestConversion::AbortFinishesCurrentFileAndTouchesNoMore()
     WaitForEnd(*form);
 
     QVERIFY(hiddenAtOnce);
-    QCOMPARE(watch.captions.size(), 2);
+    QCOMPARE(watch.captions.size(), 3);
+    QCOMPARE(watch.captions.back(), QStringLiteral("変換中...  残り:  3")); // what the stop left undone
     QVERIFY(HasOutput("f2")); // the file being converted is finished
     QVERIFY(!HasOutput("f3") && !HasOutput("f4") && !HasOutput("f5"));
     QCOMPARE(modal.shown.size(), failureDialogs);
     if (failureDialogs)
-        QCOMPARE(modal.shown[0].items, QStringList{Src("f1.tif")});
+        QCOMPARE(modal.shown[0].report, Src("f1.tif") + "\tRAW ファイルではありません\n");
+    QCOMPARE(StatusText(*form), summary);
     QVERIFY(form->findChild<QAction*>("MenuConvert")->isEnabled());
 }
 
-void TestConversion::UnreadableInputIsListedAndDoesNotStepGauge()
+void TestConversion::UnreadableInputsStillEndWithFullGaugeAndNothingLeft()
 {
     auto form = MakeRun({{"a.tif", "RAWa"}, {"b.tif", "RAWb"}, {"c.tif", "RAWc"}});
     QVERIFY(form);
     ProgressWatch watch(form->ProgressDialog());
     ModalRecorder modal;
-    // b.tif goes away after the folder was listed, before it is read.
+    // Every file goes away after the folder was listed, before it is read.
     watch.onFileStart = [&](int index) {
-        if (index == 1)
-            QFile::remove(src_ + "/b.tif");
+        if (index < 3)
+            QFile::remove(src_ + "/" + QChar(u'a' + index) + ".tif");
+    };
+    bool stillLookedBusy = true;
+    modal.answer = [&](QDialog&) {
+        // The failure list comes after the run has visibly ended.
+        TcvrtForm* progress = form->ProgressDialog();
+        stillLookedBusy = progress->findChild<CopyAnimation*>("Animate1")->Active() ||
+                          progress->findChild<QPushButton*>("BitBtn1")->isEnabled();
+        return int(QDialog::Accepted);
     };
     form->findChild<QAction*>("MenuConvert")->trigger();
     WaitForEnd(*form);
-    QCOMPARE(watch.gauge, (QList<int>{1, 2})); // b.tif never reached the converter
+    QCOMPARE(watch.gauge, (QList<int>{1, 2, 3}));
+    QCOMPARE(form->ProgressDialog()->findChild<QProgressBar*>("CGauge")->text(), QStringLiteral("100%"));
+    QCOMPARE(watch.captions.back(), QStringLiteral("変換中...  残り:  0"));
+    QVERIFY(!stillLookedBusy);
     QCOMPARE(modal.shown.size(), 1);
-    QCOMPARE(modal.shown[0].items, QStringList{Src("b.tif")});
-    QVERIFY(HasOutput("a") && HasOutput("c"));
+    QCOMPARE(modal.shown[0].report, Src("a.tif") + "\t読み込めません\n" + Src("b.tif") +
+                                        "\t読み込めません\n" + Src("c.tif") + "\t読み込めません\n");
+    QCOMPARE(StatusText(*form), QStringLiteral("変換を終了しました: 変換 0 件、失敗 3 件"));
+}
+
+void TestConversion::MissingDestinationIsCreatedWithItsParents()
+{
+    dst_ = dir_->filePath("new/and/deeper");
+    auto form = MakeRun({{"a.tif", "RAWa"}});
+    QVERIFY(form);
+    ModalRecorder modal;
+    form->findChild<QAction*>("MenuConvert")->trigger();
+    WaitForEnd(*form);
+    QVERIFY(modal.shown.isEmpty());
+    QVERIFY(HasOutput("a"));
+}
+
+void TestConversion::UnusableDestinationStopsTheStartBeforeAnyFile_data()
+{
+    QTest::addColumn<QString>("destination");
+    QTest::addColumn<int>("message");
+    QTest::newRow("a file where a parent folder should be") << "afile/sub" << 26;
+    QTest::newRow("the destination is a file") << "afile" << 26;
+    QTest::newRow("a folder without write permission") << "readonly" << 27;
+}
+
+void TestConversion::UnusableDestinationStopsTheStartBeforeAnyFile()
+{
+    QFETCH(QString, destination);
+    QFETCH(int, message);
+    if (message == 27 && geteuid() == 0)
+        QSKIP("permissions do not bind root");
+    QVERIFY(test::WriteFile(dir_->filePath("afile"), "not a folder"));
+    QVERIFY(QDir().mkpath(dir_->filePath("readonly")));
+    QVERIFY(QFile::setPermissions(dir_->filePath("readonly"), QFile::ReadOwner | QFile::ExeOwner));
+    dst_ = dir_->filePath(destination);
+    auto form = MakeRun({{"a.tif", "RAWa"}, {"b.tif", "RAWb"}});
+    QVERIFY(form);
+    std::atomic<int> converted{0};
+    form->SetConverter([&](const fs::path& in, const fs::path& out) {
+        ++converted;
+        return FakeConvert(in, out);
+    });
+    ModalRecorder modal;
+    form->findChild<QAction*>("MenuConvert")->trigger();
+    QFile::setPermissions(dir_->filePath("readonly"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QVERIFY(!form->Converting());
+    QVERIFY(!form->ProgressDialog()->isVisible());
+    QCOMPARE(converted.load(), 0);
+    QCOMPARE(modal.shown.size(), 1);
+    QCOMPARE(modal.shown[0].icon, QMessageBox::Warning);
+    QCOMPARE(modal.shown[0].text, LoadStr(message).arg(QDir::toNativeSeparators(dst_)));
+    QVERIFY(form->findChild<QAction*>("MenuConvert")->isEnabled()); // the user can name another folder
 }
 
 void TestConversion::F5ExitAndCloseDoNothingWhileConverting()
@@ -275,7 +379,7 @@ void TestConversion::F5ExitAndCloseDoNothingWhileConverting()
     QTest::keyClick(form.get(), Qt::Key_F5); // F5 is what starts this run
     WaitForEnd(*form);
     QVERIFY(stillOpen);
-    QCOMPARE(watch.captions.size(), 2); // one run of two files, no second run
+    QCOMPARE(watch.captions.size(), 3); // one run of two files and its end, no second run
     QVERIFY(form->isVisible());
     form->close(); // and once the run is over the window closes
     QVERIFY(!form->isVisible());
@@ -291,12 +395,13 @@ void TestConversion::LongPathIsShortenedInProgressLabel()
     ProgressWatch watch(form->ProgressDialog());
     form->findChild<QAction*>("MenuConvert")->trigger();
     WaitForEnd(*form);
-    QCOMPARE(watch.labels.size(), 1);
+    QCOMPARE(watch.labels.size(), 2); // the file, then the end of the run
     const QString shown = watch.labels[0];
     // The root stays, folders from the first on give way to the ellipsis, the name stays.
     QVERIFY2(shown.startsWith(QDir::toNativeSeparators("/.../")), qPrintable(shown));
     QVERIFY(shown.endsWith(QDir::toNativeSeparators("/IMG_0001.tif")));
     QLabel* label = form->ProgressDialog()->findChild<QLabel*>("FileNameLabel");
+    QCOMPARE(label->toolTip(), Src("IMG_0001.tif")); // the whole path on demand
     QVERIFY(label->fontMetrics().horizontalAdvance(shown) <= label->width());
     QVERIFY(label->fontMetrics().horizontalAdvance(Src("IMG_0001.tif")) > label->width());
 }
@@ -324,37 +429,99 @@ void TestConversion::DestroyingWindowMidRunStopsAfterCurrentFile()
     QVERIFY(QFile::exists(dir_->filePath("klvj.INI")));
 }
 
-void TestConversion::RealSampleFilesConvertAndForeignFileIsListed()
+void TestConversion::RealSampleFilesConvertAndFailuresGiveTheirReasons()
 {
 #ifndef KLVJ_HAVE_SAMPLE_RAW
     QSKIP("sample_raw is not built");
 #else
     QList<std::pair<QString, QByteArray>> files;
+    QByteArray model1;
     for (int model : {1, 2}) {
         SampleRawOptions options;
         options.model = model;
         std::vector<uint8_t> raw;
         std::string error;
         QVERIFY2(MakeSampleRaw(options, raw, error), error.c_str());
-        files << std::pair{
-            QString("MODEL%1.tif").arg(model),
-            QByteArray(reinterpret_cast<const char*>(raw.data()), static_cast<qsizetype>(raw.size()))};
+        const QByteArray bytes(reinterpret_cast<const char*>(raw.data()), static_cast<qsizetype>(raw.size()));
+        files << std::pair{QString("MODEL%1.tif").arg(model), bytes};
+        if (model == 1)
+            model1 = bytes;
     }
-    files << std::pair{QString("OTHER.tif"), QByteArray("II*\0 not a camera raw file", 26)};
+    {
+        // A ZYL T7100C file whose raw strip is no JPEG stream.
+        SampleRawOptions options;
+        SampleContent content = MakeSampleContent(options);
+        const std::string junk = "no lossless JPEG stream here";
+        content.rawStream.assign(junk.begin(), junk.end());
+        std::vector<uint8_t> raw;
+        std::string error;
+        QVERIFY2(WriteSampleRaw(options, content, raw, error), error.c_str());
+        files << std::pair{QString("DAMAGED.tif"), QByteArray(reinterpret_cast<const char*>(raw.data()),
+                                                              static_cast<qsizetype>(raw.size()))};
+    }
+    files << std::pair{QString("GONE.tif"), model1}
+          << std::pair{QString("NOTRAW.tif"), QByteArray("II*\0 not a camera raw file", 26)}
+          << std::pair{QString("OTHER.tif"), TiffWithModel("OTHER CAM X")};
     auto form = MakeRun(files, false);
     QVERIFY(form);
+    ProgressWatch watch(form->ProgressDialog());
+    watch.onFileStart = [&](int index) {
+        if (index == 1)
+            QFile::remove(src_ + "/GONE.tif"); // listed, then gone before it is read
+    };
     ModalRecorder modal;
     form->findChild<QAction*>("MenuConvert")->trigger();
     WaitForEnd(*form);
     QCOMPARE(modal.shown.size(), 1);
-    if (modal.shown[0].items.size() == 3)
-        QSKIP("the image pipeline converts no sample file yet");
-    QCOMPARE(modal.shown[0].items, QStringList{Src("OTHER.tif")});
+    QCOMPARE(modal.shown[0].report, Src("DAMAGED.tif") + "\t壊れたファイル\n" + Src("GONE.tif") +
+                                        "\t読み込めません\n" + Src("NOTRAW.tif") +
+                                        "\tRAW ファイルではありません\n" + Src("OTHER.tif") +
+                                        "\t対応していないカメラのファイル (OTHER CAM X)\n");
     for (const char* name : {"MODEL1", "MODEL2"}) {
         const QByteArray qrf = test::ReadFile(dst_ + "/" + name + ".QRF");
         QVERIFY2(qrf.startsWith("II"), name); // a little-endian TIFF
     }
+    QCOMPARE(StatusText(*form), QStringLiteral("変換を終了しました: 変換 2 件、失敗 4 件"));
 #endif
+}
+
+void TestConversion::FailureListCopiesSelectedLinesAndSavesWholeReport()
+{
+    const FailedFiles failures{{"/photos/raw/A.tif", "壊れたファイル"},
+                               {"/photos/raw/B.tif", "読み込めません"}};
+    TerrForm form;
+    form.FillFailureList(failures);
+    auto* list = form.findChild<QListWidget*>("ListBox1");
+    const QString all = "/photos/raw/A.tif\t壊れたファイル\n/photos/raw/B.tif\t読み込めません\n";
+
+    form.findChild<QPushButton*>("CopyButton")->click(); // nothing selected: every line
+    QCOMPARE(QGuiApplication::clipboard()->text(), all);
+    list->item(1)->setSelected(true);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    list->setFocus();
+    QTest::keySequence(list, QKeySequence::Copy);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("/photos/raw/B.tif\t読み込めません\n"));
+
+    const QString saved = dir_->filePath("report.txt");
+    ModalRecorder modal;
+    modal.answer = [&](QDialog& dialog) {
+        static_cast<QFileDialog&>(dialog).selectFile(saved);
+        return int(QDialog::Accepted);
+    };
+    form.findChild<QPushButton*>("SaveButton")->click();
+    QCOMPARE(QString::fromUtf8(test::ReadFile(saved)), all); // the whole report, selection or not
+
+    modal.answer = [&](QDialog& dialog) { // a place that cannot be written: said so
+        if (auto* files = qobject_cast<QFileDialog*>(&dialog))
+            files->selectFile(dir_->filePath("afile/report.txt"));
+        return int(QDialog::Accepted);
+    };
+    QVERIFY(test::WriteFile(dir_->filePath("afile"), "not a folder"));
+    form.findChild<QPushButton*>("SaveButton")->click();
+    QCOMPARE(modal.shown.size(), 3);
+    QCOMPARE(modal.shown[2].icon, QMessageBox::Warning);
+    QVERIFY(modal.shown[2].text.startsWith(LoadStr(35).section(u'\n', 0, 0)));
 }
 
 QTEST_MAIN(TestConversion)

@@ -2,6 +2,7 @@
 // folder buttons, dropped files and folders, the warning for a folder without .tif files, hints in the
 // status bar, the fixed size, Help, About and F5.
 #include "Aboutunit.h"
+#include "KlvVersion.h"
 #include "KlvjFixture.h"
 #include "StringTable.h"
 #include "cvrtUnit.h"
@@ -23,19 +24,6 @@
 using namespace klvj;
 using klvj::test::ModalRecorder;
 
-namespace {
-
-// Records the URLs the desktop would open.
-class UrlRecorder : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void Open(const QUrl& url) { opened << url; }
-};
-
-} // namespace
-
 class TestMainForm : public QObject {
     Q_OBJECT
 private slots:
@@ -56,7 +44,7 @@ private slots:
     void FolderWithoutTifWarnsAndClearsSource();
     void HintLongPartShowsInStatusBar();
     void WindowHasFixedClientAreaAndNoMaximize();
-    void F1OpensHelpFileBesideProgram();
+    void F1OpensHelpPageOrSaysWhyNot();
     void AboutShowsCaptionAndVersion();
     void FoldersWrittenWhenWindowDestroyed();
 
@@ -304,17 +292,35 @@ void TestMainForm::WindowHasFixedClientAreaAndNoMaximize()
              "the window opens centred on the screen");
 }
 
-void TestMainForm::F1OpensHelpFileBesideProgram()
+void TestMainForm::F1OpensHelpPageOrSaysWhyNot()
 {
-    UrlRecorder urls;
-    QDesktopServices::setUrlHandler("file", &urls, "Open");
+    const QString programDir = QCoreApplication::applicationDirPath();
+    const QString page = QDir(programDir).filePath("help/index.html");
+    QDir(QFileInfo(page).absolutePath()).removeRecursively(); // left over from a run that stopped midway
     auto form = MakeForm();
     form->show();
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
-    QTest::keyClick(form.get(), Qt::Key_F1);
-    QDesktopServices::unsetUrlHandler("file");
-    QCOMPARE(urls.opened.size(), 1);
-    QCOMPARE(urls.opened[0].toLocalFile(), QDir(QCoreApplication::applicationDirPath()).filePath("KLV.chm"));
+    QList<QUrl> opened;
+    bool openWorks = true;
+    form->SetUrlOpener([&](const QUrl& url) {
+        opened << url;
+        return openWorks;
+    });
+    ModalRecorder modal;
+
+    QTest::keyClick(form.get(), Qt::Key_F1); // no page: a message names where it was looked for
+    QVERIFY(opened.isEmpty());
+    QCOMPARE(modal.shown.size(), 1);
+    QCOMPARE(modal.shown[0].text, LoadStr(30).arg(QDir::toNativeSeparators(page)));
+
+    QVERIFY(QDir().mkpath(QFileInfo(page).absolutePath()) && test::WriteFile(page, "<html></html>"));
+    QTest::keyClick(form.get(), Qt::Key_F1); // the page beside the program, in the browser
+    openWorks = false;
+    QTest::keyClick(form.get(), Qt::Key_F1); // no browser: said so
+    QDir(QFileInfo(page).absolutePath()).removeRecursively();
+    QCOMPARE(opened, (QList<QUrl>{QUrl::fromLocalFile(page), QUrl::fromLocalFile(page)}));
+    QCOMPARE(modal.shown.size(), 2);
+    QCOMPARE(modal.shown[1].text, LoadStr(31).arg(QDir::toNativeSeparators(page)));
 }
 
 void TestMainForm::AboutShowsCaptionAndVersion()
@@ -325,7 +331,7 @@ void TestMainForm::AboutShowsCaptionAndVersion()
     QCOMPARE(modal.shown.size(), 1);
     QCOMPARE(modal.shown[0].className, QStringLiteral("klvj::TAboutForm"));
     QCOMPARE(modal.shown[0].title, QStringLiteral("バージョン情報"));
-    QCOMPARE(form->AboutDialog()->findChild<QLabel*>("VerLabel")->text(), QStringLiteral("1.0.0.6"));
+    QCOMPARE(form->AboutDialog()->findChild<QLabel*>("VerLabel")->text(), QStringLiteral(KLV_VERSION));
 }
 
 void TestMainForm::FoldersWrittenWhenWindowDestroyed()

@@ -1,5 +1,6 @@
 // Texts and files behind the windows: the string table as the program shows it, hint halves, the
 // progress caption, path shortening, the settings file's place and the INI file itself.
+#include "FailureReason.h"
 #include "IniFile.h"
 #include "KlvjFixture.h"
 #include "Settings.h"
@@ -24,9 +25,13 @@ private slots:
     void ProgressCaptionHasTwoSpacesBeforeTheCount();
     void ShortenPathKeepsRootAndFileName_data();
     void ShortenPathKeepsRootAndFileName();
+    void ShortenPathElidesNameInItsMiddleWhenNothingElseFits_data();
+    void ShortenPathElidesNameInItsMiddleWhenNothingElseFits();
     void ExtensionReplacedOnlyInTheFileName_data();
     void ExtensionReplacedOnlyInTheFileName();
-    void SettingsGoToConfigFolderWhenProgramFolderIsReadOnly();
+    void SettingsBesideProgramOnlyWhenPortableIniIsThere();
+    void FailureReasonNamesWhatWentWrong_data();
+    void FailureReasonNamesWhatWentWrong();
     void IniValuesComeBackExactly_data();
     void IniValuesComeBackExactly();
     void IniWriteKeepsOtherSectionsAndKeys();
@@ -102,17 +107,39 @@ void TestTexts::ShortenPathKeepsRootAndFileName_data()
                                        << QStringLiteral("/.../2005/raw/IMG_0001.tif");
     QTest::newRow("one pixel short of a cut")
         << path << QStringLiteral("/.../2005/raw/IMG_0001.tiX") << QStringLiteral("/.../raw/IMG_0001.tif");
-    QTest::newRow("nothing fits: root and name stay")
-        << path << QStringLiteral("I") << QStringLiteral("/.../IMG_0001.tif");
+    QTest::newRow("only root and name fit")
+        << path << QStringLiteral("/.../IMG_0001.tif") << QStringLiteral("/.../IMG_0001.tif");
     QTest::newRow("drive root kept") << QStringLiteral("C:\\Photos\\2005\\raw\\IMG_0001.tif")
                                      << QStringLiteral("C:\\...\\raw\\IMG_0001.tif")
                                      << QStringLiteral("C:\\...\\raw\\IMG_0001.tif");
     QTest::newRow("share root kept") << QStringLiteral("\\\\server\\share\\photos\\raw\\IMG.tif")
                                      << QStringLiteral("\\\\server\\share\\...\\raw\\IMG.tif")
                                      << QStringLiteral("\\\\server\\share\\...\\raw\\IMG.tif");
-    QTest::newRow("no folder to take out")
-        << QStringLiteral("/IMG_0001_with_a_long_name.tif") << QStringLiteral("I")
-        << QStringLiteral("/IMG_0001_with_a_long_name.tif");
+    QTest::newRow("no folder to take out, the name fits") << QStringLiteral("/IMG_0001_with_a_long_name.tif")
+                                                          << QStringLiteral("/IMG_0001_with_a_long_name.tif")
+                                                          << QStringLiteral("/IMG_0001_with_a_long_name.tif");
+}
+
+void TestTexts::ShortenPathElidesNameInItsMiddleWhenNothingElseFits_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("after the folders went")
+        << QStringLiteral("/home/taro/写真/IMG_0001_with_a_long_name.tif");
+    QTest::newRow("no folder to take out") << QStringLiteral("/IMG_0001_with_a_long_name.tif");
+    QTest::newRow("drive and name only") << QStringLiteral("C:\\IMG_0001_with_a_long_name.tif");
+}
+
+void TestTexts::ShortenPathElidesNameInItsMiddleWhenNothingElseFits()
+{
+    QFETCH(QString, path);
+    const QFontMetrics metrics(QFont(QStringLiteral("IPAPGothic"), 12));
+    const int width = metrics.horizontalAdvance(QStringLiteral("/.../IMG_0001_wi.tif"));
+    const QString shown = ShortenPath(path, metrics, width);
+    QVERIFY2(metrics.horizontalAdvance(shown) <= width, qPrintable(shown)); // nothing cut off at the edge
+    QVERIFY2(shown.contains(QChar(0x2026)), qPrintable(shown));             // the cut is marked
+    QVERIFY2(shown.endsWith(QStringLiteral("name.tif")) || shown.endsWith(QStringLiteral(".tif")),
+             qPrintable(shown));                                        // the extension shows
+    QVERIFY2(shown.contains(QStringLiteral("IMG")), qPrintable(shown)); // and the name's start
 }
 
 void TestTexts::ShortenPathKeepsRootAndFileName()
@@ -148,12 +175,48 @@ void TestTexts::ExtensionReplacedOnlyInTheFileName()
     QCOMPARE(ChangeFileExt(path, QStringLiteral(".INI")), expected);
 }
 
-void TestTexts::SettingsGoToConfigFolderWhenProgramFolderIsReadOnly()
+void TestTexts::SettingsBesideProgramOnlyWhenPortableIniIsThere()
 {
+    // The rule itself: an installed program (no klvj.INI beside it) never writes into its own folder.
     QCOMPARE(SettingsFilePathFor("/usr/bin/klvj", true, "/home/taro/.config"),
              QStringLiteral("/usr/bin/klvj.INI"));
     QCOMPARE(SettingsFilePathFor("/usr/bin/klvj", false, "/home/taro/.config"),
              QStringLiteral("/home/taro/.config/KLV.INI"));
+
+    // And for this program, with XDG_CONFIG_HOME naming the configuration folder.
+    QTemporaryDir config;
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    const QString portable = ChangeFileExt(QCoreApplication::applicationFilePath(), QStringLiteral(".INI"));
+    QFile::remove(portable);
+    const QString installed = SettingsFilePath();
+    const bool made = QFile(portable).open(QIODevice::WriteOnly);
+    const QString beside = SettingsFilePath();
+    QFile::remove(portable);
+    qputenv("XDG_CONFIG_HOME", oldConfig);
+    QCOMPARE(installed, config.filePath("KLV.INI"));
+    QVERIFY(made);
+    QCOMPARE(beside, portable);
+}
+
+void TestTexts::FailureReasonNamesWhatWentWrong_data()
+{
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("out of memory") << int(batch::Outcome::OutOfMemory) << "メモリ不足";
+    QTest::newRow("input not read in full") << int(batch::Outcome::ReadIncomplete) << "読み込めません";
+    QTest::newRow("input cannot be read") << int(batch::Outcome::CannotReadInput) << "読み込めません";
+    QTest::newRow("output cannot be written") << int(batch::Outcome::CannotWriteOutput) << "書き込めません";
+    // A refused file that is gone by the time the reason is sought is told as unreadable.
+    QTest::newRow("refused, then gone") << int(batch::Outcome::NotSupported) << "読み込めません";
+}
+
+void TestTexts::FailureReasonNamesWhatWentWrong()
+{
+    QFETCH(int, outcome);
+    QFETCH(QString, reason);
+    const batch::ConvertResult result{static_cast<batch::Outcome>(outcome), -1, "in English"};
+    QCOMPARE(FailureReason(result, "/nonexistent/IMG_0001.tif"), reason);
 }
 
 void TestTexts::IniValuesComeBackExactly_data()

@@ -1,11 +1,15 @@
 // The built qrfconvert program, run on temporary folders: exit codes, what is written, what is reported.
+#include "NameText.h"
 #include "RunProgram.h"
 #include "SampleFiles.h"
 #include "TestFolder.h"
 
-#include <gtest/gtest.h>
 #include <csignal>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace testfiles;
@@ -34,8 +38,14 @@ protected:
         args.insert(args.begin(), QRFCONVERT_PATH);
         return RunProgram(args, dir / ("run" + std::to_string(++runs_)), settings);
     }
-    fs::path Src(const std::string& name = {}) const { return name.empty() ? dir / "src" : dir / "src" / name; }
-    fs::path Out(const std::string& name = {}) const { return name.empty() ? dir / "out" : dir / "out" / name; }
+    fs::path Src(const std::string& name = {}) const
+    {
+        return name.empty() ? dir / "src" : dir / "src" / name;
+    }
+    fs::path Out(const std::string& name = {}) const
+    {
+        return name.empty() ? dir / "out" : dir / "out" / name;
+    }
 
     void SetUp() override { fs::create_directories(Src()); }
 
@@ -57,9 +67,9 @@ protected:
         std::string error;
         for (int seed = 1; seed <= perModel; ++seed)
             for (int model : {1, 2})
-                ASSERT_TRUE(MakeSampleRaw(model, static_cast<uint32_t>(seed),
-                                          Src("m" + std::to_string(model) + "_" + std::to_string(seed) + ".tif"),
-                                          error))
+                ASSERT_TRUE(MakeSampleRaw(
+                    model, static_cast<uint32_t>(seed),
+                    Src("m" + std::to_string(model) + "_" + std::to_string(seed) + ".tif"), error))
                     << error;
     }
 
@@ -77,9 +87,9 @@ TEST_F(Qrfconvert, UsageErrorsExitWith2AndSayWhatIsWrong)
         std::vector<std::string> args;
         const char* words;
     };
-    for (const Case& c : {Case{{}, "SOURCE is required"}, Case{{"-j", "0", "x"}, "not in range"},
-                          Case{{"--no-such-option", "x"}, "no-such-option"},
-                          Case{{"-q", "-v", "x"}, "excludes"}}) {
+    for (const Case& c :
+         {Case{{}, "SOURCE is required"}, Case{{"-j", "0", "x"}, "not in range"},
+          Case{{"--no-such-option", "x"}, "no-such-option"}, Case{{"-q", "-v", "x"}, "excludes"}}) {
         const RunResult r = Run(c.args);
         EXPECT_EQ(r.exitCode, 2) << c.words;
         EXPECT_TRUE(Contains(r.err, c.words)) << r.err;
@@ -94,8 +104,11 @@ TEST_F(Qrfconvert, FailedFilesAreListedWithTheirReasonsAndExitIs1)
     AddBadInputs();
     std::string error;
     const bool haveOther = MakeOtherCameraFile(Src("other.tif"), error);
+    WriteText(Src("padded.tif"), "");
+    fs::resize_file(Src("padded.tif"), 300u << 20); // sparse: no disk space taken
     const RunResult r = Run({"-o", Out().string(), Src().string(), (dir / "missing.tif").string()});
     EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_TRUE(Contains(LineWith(r.out, "padded.tif: "), "the input is too large (300 MB)")) << r.out;
     EXPECT_TRUE(Contains(LineWith(r.out, "notes.tif: "), "not a TIFF file")) << r.out;
     EXPECT_TRUE(Contains(LineWith(r.out, "locked.tif: "), "cannot open the input")) << r.out;
     EXPECT_TRUE(Contains(LineWith(r.out, "missing.tif: "), "no such file or folder")) << r.out;
@@ -156,16 +169,18 @@ TEST_F(Qrfconvert, ExistingOutputIsKeptWithoutForce)
     EXPECT_EQ(ReadText(Out("a.QRF")), "earlier output");
 }
 
-TEST_F(Qrfconvert, ForceReplacesAnExistingOutputWithTheConversion)
+TEST_F(Qrfconvert, ForceReplacesAnExistingOutputWithTheConversionAndKeepsItsMode)
 {
     SKIP_WITHOUT_GOOD_SAMPLES();
     AddGoodInputs();
     ASSERT_EQ(Run({"-o", (dir / "fresh").string(), Src().string()}).exitCode, 0);
     fs::create_directories(Out());
     WriteText(Out("m1_1.QRF"), "earlier output");
+    fs::permissions(Out("m1_1.QRF"), fs::perms::owner_read | fs::perms::owner_write); // private: 0600
     const RunResult r = Run({"-f", "-o", Out().string(), Src().string()});
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_EQ(ReadBytes(Out("m1_1.QRF")), ReadBytes(dir / "fresh" / "m1_1.QRF"));
+    EXPECT_EQ(fs::status(Out("m1_1.QRF")).permissions(), fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(NamesIn(Out()), NamesIn(dir / "fresh")); // no temporary file left beside it
 }
 
@@ -252,39 +267,114 @@ TEST_F(Qrfconvert, ReadOnlyOutputFolderFailsCleanlyWithoutPartialFiles)
     EXPECT_TRUE(NamesIn(Out()).empty());
 }
 
-TEST_F(Qrfconvert, FullDiskLeavesNoPartialOutput)
+TEST_F(Qrfconvert, FileSizeLimitFailsWithItsReasonLeavesNoPartialOutputAndDoesNotKillTheRun)
 {
     SKIP_WITHOUT_GOOD_SAMPLES();
     AddGoodInputs();
-    fs::create_directories(Out());
-    WriteText(Out("m2_1.QRF"), "earlier output");
-    // Writes past 4 KiB fail with EFBIG, as on a full disk; the inputs are only read.
-    const RunResult r = Run({"-f", "-o", Out().string(), Src().string()}, RunSettings{4096});
-    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
-    EXPECT_TRUE(Contains(LineWith(r.out, "m1_1.tif: "), "cannot write the output")) << r.out;
-    EXPECT_EQ(NamesIn(Out()), std::vector<std::string>{"m2_1.QRF"});
-    EXPECT_EQ(ReadText(Out("m2_1.QRF")), "earlier output"); // replaced only by a complete file
+    // Writes past 4 KiB fail; the inputs are only read. SIGXFSZ, which ends a process by default, must
+    // not end this one whether or not its caller ignored it.
+    for (const bool defaultSignal : {false, true}) {
+        SCOPED_TRACE(defaultSignal ? "SIGXFSZ as the system sets it" : "SIGXFSZ ignored by the caller");
+        fs::remove_all(Out());
+        fs::create_directories(Out());
+        WriteText(Out("m2_1.QRF"), "earlier output");
+        const RunResult r =
+            Run({"-f", "-o", Out().string(), Src().string()}, RunSettings{4096, defaultSignal});
+        EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+        EXPECT_TRUE(Contains(LineWith(r.out, "m1_1.tif: "), "file too large for this system's limit"))
+            << r.out;
+        EXPECT_TRUE(Contains(r.out, "failed 2 of 2 files")) << r.out; // the run went on after the first
+        EXPECT_EQ(NamesIn(Out()), std::vector<std::string>{"m2_1.QRF"});
+        EXPECT_EQ(ReadText(Out("m2_1.QRF")), "earlier output"); // replaced only by a complete file
+    }
 }
 
-TEST_F(Qrfconvert, InterruptFinishesRunningFilesStartsNoMoreAndExits130)
+TEST_F(Qrfconvert, ClosedOutputPipeEndsTheReportButNotTheConversions)
+{
+    SKIP_WITHOUT_GOOD_SAMPLES();
+    AddGoodInputs(2);
+    // As `qrfconvert ... 2>&1 | head -1`: the reader goes away after the first line.
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    const std::string program = QRFCONVERT_PATH, output = Out().string(), source = Src().string();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(pipeEnds[1], 1);
+        ::dup2(pipeEnds[1], 2);
+        ::close(pipeEnds[0]);
+        ::close(pipeEnds[1]);
+        ::signal(SIGPIPE, SIG_DFL);
+        ::execl(program.c_str(), program.c_str(), "-j", "1", "-o", output.c_str(), source.c_str(), nullptr);
+        ::_exit(127);
+    }
+    ::close(pipeEnds[1]);
+    char c = 0;
+    while (::read(pipeEnds[0], &c, 1) == 1 && c != '\n') {
+    }
+    ::close(pipeEnds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0); // every file converted
+
+    ASSERT_EQ(Run({"-o", (dir / "full").string(), Src().string()}).exitCode, 0);
+    const auto names = NamesIn(dir / "full");
+    EXPECT_EQ(NamesIn(Out()), names); // complete, and no temporary file beside them
+    for (const std::string& name : names)
+        EXPECT_EQ(ReadBytes(Out(name)), ReadBytes(dir / "full" / name)) << name;
+}
+
+TEST_F(Qrfconvert, NamesWithEscapesOrStrayBytesAreShownEscapedAndReportedLosslesslyInJson)
+{
+    const std::string escape = "title\x1b]0;owned\x07.tif", stray = "raw\xff.tif";
+    WriteText(Src(escape), "not a raw file");
+    WriteText(Src(stray), "not a raw file");
+    const RunResult r = Run({"--json", "-o", Out().string(), Src().string()});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+
+    // Words for people (standard error here): escaped, never the raw bytes.
+    EXPECT_TRUE(Contains(r.err, "title\\x1b]0;owned\\x07.tif: not a TIFF file")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "raw\\xff.tif: not a TIFF file")) << r.err;
+    for (const char raw : {'\x1b', '\x07', '\xff'}) {
+        EXPECT_FALSE(Contains(r.err, std::string(1, raw))) << r.err;
+        EXPECT_FALSE(Contains(r.out, std::string(1, raw))) << r.out;
+    }
+    // JSON: the control escaped as JSON does it; the stray byte's name in base64 beside its readable form.
+    EXPECT_TRUE(Contains(r.out, "title\\u001b]0;owned\\u0007.tif\"")) << r.out;
+    const std::string strayLine = LineWith(r.out, "raw\\ufffd.tif\"");
+    EXPECT_TRUE(Contains(strayLine, "\"input_base64\": \"" + qrfconvert::Base64(Src(stray).string()) + "\""))
+        << r.out;
+    EXPECT_TRUE(
+        Contains(strayLine, "\"output_base64\": \"" + qrfconvert::Base64(Out("raw\xff.QRF").string()) + "\""))
+        << r.out;
+    EXPECT_FALSE(Contains(LineWith(r.out, "title"), "_base64")) << r.out; // UTF-8 names need no second form
+}
+
+TEST_F(Qrfconvert, InterruptOrHangupFinishesRunningFilesStartsNoMoreAndExits130)
 {
     SKIP_WITHOUT_GOOD_SAMPLES();
     AddGoodInputs(6);
-    const RunningProgram p = StartProgram({QRFCONVERT_PATH, "-j", "1", "--json", "-o", Out().string(),
-                                           Src().string()},
-                                          dir / "out.json", dir / "err.txt");
-    // Interrupt once the first file is done, while later ones wait.
-    for (int i = 0; i < 600 && !Contains(ReadText(dir / "err.txt"), "[1/12]"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ::kill(p.pid, SIGINT);
-    const RunResult r = WaitProgram(p);
-    EXPECT_EQ(r.exitCode, 130) << r.err;
-    EXPECT_TRUE(Contains(r.out, "\"interrupted\": true")) << r.out;
-    EXPECT_TRUE(Contains(r.out, "\"outcome\": \"not_started\"")) << r.out;
-    // Every file present is complete: the same bytes a full run writes, and no temporary file.
     ASSERT_EQ(Run({"-o", (dir / "full").string(), Src().string()}).exitCode, 0);
-    const auto names = NamesIn(Out());
-    EXPECT_LT(names.size(), 12u);
-    for (const std::string& name : names)
-        EXPECT_EQ(ReadBytes(Out(name)), ReadBytes(dir / "full" / name)) << name;
+    // Ctrl-C, and the hangup of a closed terminal, which would otherwise end the run mid-file.
+    for (const int signal : {SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal == SIGINT ? "SIGINT" : "SIGHUP");
+        fs::remove_all(Out());
+        const fs::path err = dir / ("err" + std::to_string(signal) + ".txt"); // not the last round's
+        const RunningProgram p =
+            StartProgram({QRFCONVERT_PATH, "-j", "1", "--json", "-o", Out().string(), Src().string()},
+                         dir / "out.json", err);
+        // Interrupt once the first file is done, while later ones wait.
+        for (int i = 0; i < 600 && !Contains(ReadText(err), "[1/12]"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ::kill(p.pid, signal);
+        const RunResult r = WaitProgram(p);
+        EXPECT_EQ(r.exitCode, 130) << r.err;
+        EXPECT_TRUE(Contains(r.out, "\"interrupted\": true")) << r.out;
+        EXPECT_TRUE(Contains(r.out, "\"outcome\": \"not_started\"")) << r.out;
+        // Every file present is complete: the same bytes a full run writes, and no temporary file.
+        const auto names = NamesIn(Out());
+        EXPECT_LT(names.size(), 12u);
+        for (const std::string& name : names)
+            EXPECT_EQ(ReadBytes(Out(name)), ReadBytes(dir / "full" / name)) << name;
+    }
 }

@@ -1,20 +1,29 @@
-// qrfconvert's texts: JSON strings that always parse, and a progress bar that fits its terminal.
-#include "JsonReport.h"
-#include "Progress.h"
+// qrfconvert's texts: JSON strings that always parse, names a terminal shows without acting on them, and a
+// progress bar that fits its terminal.
 #include "Report.h"
+#include "JsonReport.h"
+#include "NameText.h"
+#include "Progress.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
 
 using namespace qrfconvert;
 using namespace std::chrono_literals;
 
-struct JsonCase {
+// A text and what an escaping makes of it.
+struct TextCase {
     const char* name;
     std::string in;
     std::string out;
 };
 
-class JsonStringEscaping : public testing::TestWithParam<JsonCase> {};
+std::string CaseName(const testing::TestParamInfo<TextCase>& info)
+{
+    return info.param.name;
+}
+
+class JsonStringEscaping : public testing::TestWithParam<TextCase> {};
 
 TEST_P(JsonStringEscaping, ProducesValidJsonForAnyFileNameBytes)
 {
@@ -23,18 +32,22 @@ TEST_P(JsonStringEscaping, ProducesValidJsonForAnyFileNameBytes)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, JsonStringEscaping,
-    testing::Values(JsonCase{"Plain", "a/b.tif", "\"a/b.tif\""},
-                    JsonCase{"QuoteAndBackslash", "a\"b\\c", "\"a\\\"b\\\\c\""},
-                    JsonCase{"Controls", std::string("a\nb\tc\x01", 6), "\"a\\nb\\tc\\u0001\""},
-                    JsonCase{"Nul", std::string("a\0b", 3), "\"a\\u0000b\""},
-                    JsonCase{"ValidUtf8KeptAsIs", "\xE5\x86\x99\xE7\x9C\x9F.tif", "\"\xE5\x86\x99\xE7\x9C\x9F.tif\""},
-                    JsonCase{"FourByteUtf8", "\xF0\x9F\x93\xB7", "\"\xF0\x9F\x93\xB7\""},
-                    JsonCase{"StrayByte", "a\xFF" "b", "\"a\\ufffdb\""},
-                    JsonCase{"Overlong", "\xC0\x80", "\"\\ufffd\\ufffd\""},
-                    JsonCase{"Surrogate", "\xED\xA0\x80", "\"\\ufffd\\ufffd\\ufffd\""},
-                    JsonCase{"AboveU10FFFF", "\xF4\x90\x80\x80", "\"\\ufffd\\ufffd\\ufffd\\ufffd\""},
-                    JsonCase{"CutAtTheEnd", "x\xE5\x86", "\"x\\ufffd\\ufffd\""}),
-    [](const testing::TestParamInfo<JsonCase>& info) { return std::string(info.param.name); });
+    testing::Values(TextCase{"Plain", "a/b.tif", "\"a/b.tif\""},
+                    TextCase{"QuoteAndBackslash", "a\"b\\c", "\"a\\\"b\\\\c\""},
+                    TextCase{"Controls", std::string("a\nb\tc\x01", 6), "\"a\\nb\\tc\\u0001\""},
+                    TextCase{"Nul", std::string("a\0b", 3), "\"a\\u0000b\""},
+                    TextCase{"ValidUtf8KeptAsIs", "\xE5\x86\x99\xE7\x9C\x9F.tif",
+                             "\"\xE5\x86\x99\xE7\x9C\x9F.tif\""},
+                    TextCase{"FourByteUtf8", "\xF0\x9F\x93\xB7", "\"\xF0\x9F\x93\xB7\""},
+                    TextCase{"StrayByte",
+                             "a\xFF"
+                             "b",
+                             "\"a\\ufffdb\""},
+                    TextCase{"Overlong", "\xC0\x80", "\"\\ufffd\\ufffd\""},
+                    TextCase{"Surrogate", "\xED\xA0\x80", "\"\\ufffd\\ufffd\\ufffd\""},
+                    TextCase{"AboveU10FFFF", "\xF4\x90\x80\x80", "\"\\ufffd\\ufffd\\ufffd\\ufffd\""},
+                    TextCase{"CutAtTheEnd", "x\xE5\x86", "\"x\\ufffd\\ufffd\""}),
+    CaseName);
 
 TEST(ProgressBar, NeverWiderThanTheTerminalSoItDoesNotWrapIntoNewLines)
 {
@@ -57,4 +70,91 @@ TEST(FormatDuration, MinutesAndHours)
     EXPECT_EQ(FormatDuration(65s), "1:05");
     EXPECT_EQ(FormatDuration(3725s), "1:02:05");
     EXPECT_EQ(FormatDuration(999ms), "0:00");
+}
+
+class NameForTerminal : public testing::TestWithParam<TextCase> {};
+
+TEST_P(NameForTerminal, ControlsAndStrayBytesAreShownNotActedOn)
+{
+    EXPECT_EQ(ForTerminal(GetParam().in), GetParam().out);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NameForTerminal,
+                         testing::Values(TextCase{"Plain", "raw/IMG_0001.tif", "raw/IMG_0001.tif"},
+                                         TextCase{"TitleChangingEscape", "a\x1b]0;owned\x07.tif",
+                                                  "a\\x1b]0;owned\\x07.tif"},
+                                         TextCase{"StrayByte", "b\xff.tif", "b\\xff.tif"},
+                                         TextCase{"NewlineAndCarriageReturn", "a\nb\rc", "a\\x0ab\\x0dc"},
+                                         TextCase{"Delete", "a\x7f", "a\\x7f"},
+                                         TextCase{"C1Csi",
+                                                  "a\xC2\x9B"
+                                                  "31m",
+                                                  "a\\xc2\\x9b31m"},
+                                         TextCase{"RightToLeftOverride",
+                                                  "a\xE2\x80\xAE"
+                                                  "fit.tif",
+                                                  "a\\xe2\\x80\\xaefit.tif"},
+                                         TextCase{"ValidUtf8KeptAsIs", "\xE5\x86\x99\xE7\x9C\x9F.tif",
+                                                  "\xE5\x86\x99\xE7\x9C\x9F.tif"},
+                                         TextCase{"NoBreakSpaceIsNoControl",
+                                                  "a\xC2\xA0"
+                                                  "b",
+                                                  "a\xC2\xA0"
+                                                  "b"},
+                                         TextCase{"Backslash", "a\\b", "a\\\\b"}),
+                         CaseName);
+
+TEST(NameForTerminal, TwoDifferentNamesNeverLookAlike)
+{
+    // A name that spells an escape and the name with the escaped byte itself; a stray byte and its U+FFFD.
+    const std::pair<std::string, std::string> pairs[] = {
+        {"a\x1b", "a\\x1b"}, {"a\xff", "a\\xff"}, {"a\xff", "a\xEF\xBF\xBD"}, {"\\\\", "\\x5c"}};
+    for (const auto& [a, b] : pairs)
+        EXPECT_NE(ForTerminal(a), ForTerminal(b)) << ForTerminal(a);
+}
+
+TEST(Base64, MatchesTheTestVectorsOfRfc4648)
+{
+    const std::pair<const char*, const char*> vectors[] = {{"", ""},
+                                                           {"f", "Zg=="},
+                                                           {"fo", "Zm8="},
+                                                           {"foo", "Zm9v"},
+                                                           {"foob", "Zm9vYg=="},
+                                                           {"fooba", "Zm9vYmE="},
+                                                           {"foobar", "Zm9vYmFy"}};
+    for (const auto& [in, out] : vectors)
+        EXPECT_EQ(Base64(in), out) << in;
+    EXPECT_EQ(Base64("\xff\xfe"), "//4=");
+}
+
+TEST(ProgressOnATerminal, NamesWithEscapesAndStrayBytesNeverReachTheTerminalRaw)
+{
+    std::FILE* terminal = std::tmpfile();
+    ASSERT_NE(terminal, nullptr);
+    const Task escape{"src/a\x1b]0;owned\x07.tif", "out/a\x1b]0;owned\x07.QRF", std::nullopt};
+    const Task stray{"src/b\xff.tif", "out/b\xff.QRF", std::nullopt};
+    {
+        Progress progress(terminal, 2, Verbosity::Verbose, true, 200);
+        const TaskResult failed{{batch::Outcome::CannotWriteOutput, 0, "cannot write out/b\xff.QRF"}};
+        const TaskResult converted{{batch::Outcome::Converted, 0, {}}};
+        progress.Started(0, escape);
+        progress.Finished(0, escape, converted);
+        progress.Started(1, stray);
+        progress.Finished(1, stray, failed);
+        progress.Close();
+    }
+    std::string shown;
+    std::rewind(terminal);
+    for (int c; (c = std::fgetc(terminal)) != EOF;)
+        shown += static_cast<char>(c);
+    std::fclose(terminal);
+
+    // The bar's own clear-line sequence is the one escape allowed.
+    for (size_t at; (at = shown.find("\r\x1b[K")) != std::string::npos;)
+        shown.erase(at, 4);
+    EXPECT_EQ(shown.find('\x1b'), std::string::npos) << shown;
+    EXPECT_EQ(shown.find('\x07'), std::string::npos) << shown;
+    EXPECT_EQ(shown.find('\xff'), std::string::npos) << shown;
+    EXPECT_NE(shown.find("a\\x1b]0;owned\\x07.tif"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("cannot write out/b\\xff.QRF"), std::string::npos) << shown;
 }

@@ -27,13 +27,15 @@ RunningProgram StartProgram(const std::vector<std::string>& args, const std::fil
         if (o < 0 || e < 0 || in < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0 || ::dup2(in, 0) < 0)
             ::_exit(126);
         if (settings.fileSizeLimit) {
-            ::signal(SIGXFSZ, SIG_IGN); // stays ignored across exec: writes fail with EFBIG instead
+            // Ignored, it stays ignored across exec: writes fail with EFBIG instead.
+            ::signal(SIGXFSZ, settings.defaultFileSizeSignal ? SIG_DFL : SIG_IGN);
             rlimit limit{};
             ::getrlimit(RLIMIT_FSIZE, &limit);
             limit.rlim_cur = *settings.fileSizeLimit;
             ::setrlimit(RLIMIT_FSIZE, &limit);
         }
-        ::signal(SIGINT, SIG_DFL);
+        ::signal(SIGINT, SIG_DFL); // as a terminal gives them, whatever the test runner had
+        ::signal(SIGHUP, SIG_DFL);
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }

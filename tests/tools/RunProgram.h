@@ -11,6 +11,9 @@
 
 struct RunSettings {
     std::optional<rlim_t> fileSizeLimit; // RLIMIT_FSIZE of the child: writes past it fail as on a full disk
+    // With a file-size limit: leave SIGXFSZ as the system sets it (ends the process) rather than ignored,
+    // so that the program must ignore it itself.
+    bool defaultFileSizeSignal = false;
 };
 
 struct RunResult {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -35,25 +36,58 @@ public:
         const uint32_t r = Next();
         return ((r & 0xFFFF) + (r >> 16)) / 65535.0 - 1.0;
     }
+    // Standard normal noise from two draws (Box-Muller).
+    double Gaussian()
+    {
+        const double u1 = (Next() + 1.0) / 4294967296.0; // (0, 1]: the logarithm stays finite
+        const double u2 = Next() / 4294967296.0;
+        return std::sqrt(-2.0 * std::log(u1)) * std::cos(2.0 * std::numbers::pi * u2);
+    }
 
 private:
     uint32_t state_;
 };
 
-// Raw code -> linear value: square-law companding, more codes for the shadows.
-std::vector<uint16_t> MakeCurve()
+// The built-in curve: square-law companding, more codes for the shadows. Its own formula (rather than the
+// general one below) keeps the default sample files as they always were.
+bool IsSquareLaw(const SampleCurve &curve)
+{
+    return curve.gamma == 2.0 && curve.top == 4096.0;
+}
+
+// Raw code -> linear value.
+std::vector<uint16_t> MakeCurve(const SampleCurve &shape)
 {
     std::vector<uint16_t> curve(kCurveEntries);
     for (uint32_t i = 0; i < kCurveEntries; ++i) {
-        curve[i] = static_cast<uint16_t>(std::min(4095.0, std::round(i * i / 256.0)));
+        const double value =
+            IsSquareLaw(shape) ? i * i / 256.0 : shape.top * std::pow(i / (kCurveEntries - 1.0), shape.gamma);
+        curve[i] = static_cast<uint16_t>(std::min(4095.0, std::round(value)));
     }
     return curve;
 }
 
-uint16_t EncodeThroughCurve(double value)
+// Linear value -> raw code: the inverse of the curve, rounded to the nearest code.
+uint16_t EncodeThroughCurve(const SampleCurve &shape, double value)
 {
-    const double code = std::round(std::sqrt(std::max(0.0, value) * 256.0));
+    const double v = std::max(0.0, value);
+    const double code = IsSquareLaw(shape)
+                            ? std::round(std::sqrt(v * 256.0))
+                            : std::round((kCurveEntries - 1.0) * std::pow(v / shape.top, 1.0 / shape.gamma));
     return static_cast<uint16_t>(std::clamp(code, 0.0, 1024.0));
+}
+
+// Noise of one photosite with `light` linear units of signal.
+double SiteNoise(const SampleRawOptions &options, double light, Random &random)
+{
+    if (!options.noise.sensor)
+        return random.Triangle() * (1.5 + 0.25 * std::sqrt(light));
+    // One linear unit per photo-electron at ISO 100: the shot noise's variance is the signal times the
+    // analogue gain, the read noise's deviation grows with the gain.
+    const SampleRational iso = options.shot.exposureIndex;
+    const double gain = std::max(0.0, iso.first / (iso.second == 0 ? 1.0 : double(iso.second))) / 100.0;
+    const double read = gain * options.noise.readNoise;
+    return random.Gaussian() * std::sqrt(gain * std::max(0.0, light) + read * read);
 }
 
 // Vignetting correction: gains grow from unity (128) at the centre towards the corners.
@@ -94,15 +128,18 @@ std::vector<Tap> MakeTaps(uint32_t count, uint32_t sceneCount)
     return taps;
 }
 
-void MakeMosaic(const CameraGeometry &g, const std::vector<uint8_t> &scene, SampleContent &content,
-                Random &random)
+void MakeMosaic(const SampleRawOptions &options, const CameraGeometry &g, const std::vector<uint8_t> &scene,
+                SampleContent &content, Random &random)
 {
     // Linear light per scene pixel and site colour (0 red, 1 green, 2 blue), with the sensor's colour
     // response, so the raw data is not simply grey.
+    // Full scale follows the curve's top, so that a curve of another range neither clips the highlights
+    // nor leaves most codes unused (the built-in curve's top gives a scale of exactly 1).
     const double response[3] = {0.55, 1.0, 0.7};
+    const double fullScale = 3400.0 * std::min(options.curve.top, 4096.0) / 4096.0;
     std::vector<double> linear(kSceneBytes);
     for (size_t i = 0; i < kSceneBytes; ++i) {
-        linear[i] = response[i % 3] * 3400.0 * std::pow(scene[i] / 255.0, 2.2);
+        linear[i] = response[i % 3] * fullScale * std::pow(scene[i] / 255.0, 2.2);
     }
     std::vector<int> columnBias(g.width), rowBias(g.height);
     for (auto &b : columnBias) {
@@ -138,9 +175,9 @@ void MakeMosaic(const CameraGeometry &g, const std::vector<uint8_t> &scene, Samp
             const double bottom = line1[c] + (line1[c + 3] - line1[c]) * tx.weight;
             const double light = top + (bottom - top) * ty.weight;
             const double gain = content.blockGains[colour * plane + gainRow + x / 4] / 128.0;
-            const double noise = random.Triangle() * (1.5 + 0.25 * std::sqrt(light));
+            const double noise = SiteNoise(options, light, random);
             const double value = light / gain + kBlackLevel + columnBias[x] + rowBias[y] + noise;
-            content.mosaic[size_t{y} * g.width + x] = EncodeThroughCurve(value);
+            content.mosaic[size_t{y} * g.width + x] = EncodeThroughCurve(options.curve, value);
         }
     }
 }
@@ -180,9 +217,9 @@ SampleContent MakeSampleContent(const SampleRawOptions &options)
     content.width = g.width;
     content.height = g.height;
     content.picture = options.scene.size() == kSceneBytes ? options.scene : MakeSyntheticScene();
-    content.curve = MakeCurve();
+    content.curve = MakeCurve(options.curve);
     content.blockGains = MakeBlockGains(g);
     Random random(options.seed);
-    MakeMosaic(g, content.picture, content, random);
+    MakeMosaic(options, g, content.picture, content, random);
     return content;
 }

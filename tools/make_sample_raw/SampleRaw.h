@@ -44,12 +44,30 @@ struct SampleShot {
     std::string focusMode = "Hold Once";
 };
 
+// The sensor noise behind the mosaic. Mild (the default): a light, fixed noise that keeps the raw data
+// compressible. Sensor: shot noise whose variance grows with the signal plus a constant read noise, both
+// scaled by the shot's ISO (ExposureIndex) over 100, as a high-ISO capture shows them.
+struct SampleNoise {
+    bool sensor = false;
+    double readNoise = 2.0; // standard deviation at ISO 100, in linear units (the curve's output)
+};
+
+// The GrayResponseCurve (1025 entries): raw code i becomes top * (i / 1024)^gamma, at most 4095. The
+// default (gamma 2, top 4096) is a square law that gives the shadows more codes; gamma 1 with a top of
+// 1024 is the identity, and a high top stretches the 1025 levels several times over.
+struct SampleCurve {
+    double gamma = 2.0; // 1..3
+    double top = 4096;  // 256..65535
+};
+
 struct SampleRawOptions {
-    int model = 1;              // 1 "ZYL T7100C", 2 "ZYL T7700C"
-    bool bigEndian = false;     // "MM" when true
-    int components = 2;         // lossless frame: 2 components of half the width, or 1
-    int precision = 12;         // lossless sample precision P (11..16: raw values reach 1024)
-    uint32_t seed = 1;          // noise and fixed-pattern seed
+    int model = 1;          // 1 "ZYL T7100C", 2 "ZYL T7700C"
+    bool bigEndian = false; // "MM" when true
+    int components = 2;     // lossless frame: 2 components of half the width, or 1
+    int precision = 12;     // lossless sample precision P (11..16: raw values reach 1024)
+    uint32_t seed = 1;      // noise and fixed-pattern seed
+    SampleNoise noise;
+    SampleCurve curve;
     std::vector<uint8_t> scene; // 156 x 104 RGB; empty: the built-in synthetic scene
     SampleShot shot;
 };

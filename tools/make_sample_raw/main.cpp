@@ -29,6 +29,15 @@ File:
   --precision P            lossless sample precision, 9 to 16 (default 12)
   --seed N                 seed of the noise and fixed pattern (default 1)
 
+Sensor and response curve:
+  --noise mild|sensor      mild: a light noise that keeps the data compressible (default); sensor: shot
+                           noise growing with the signal plus read noise, both scaled by --iso / 100
+  --read-noise R           read noise at ISO 100, standard deviation in linear units (default 2)
+  --curve-gamma G          GrayResponseCurve: code i gives top * (i / 1024)^G, at most 4095; 1 to 3
+                           (default 2)
+  --curve-top N            the curve's value at code 1024, 256 to 65535 (default 4096): 1024 with gamma 1
+                           is the identity, 4096 stretches the 1025 levels four times over
+
 Shot (IFD0 tags):
   --make TEXT              Make (default "Vardo")
   --description TEXT       ImageDescription
@@ -65,6 +74,13 @@ bool ParseNumber(const std::string &text, long long &value)
     char *end = nullptr;
     value = std::strtoll(text.c_str(), &end, 10);
     return !text.empty() && *end == '\0';
+}
+
+bool ParseReal(const std::string &text, double low, double high, double &value)
+{
+    char *end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return !text.empty() && *end == '\0' && value >= low && value <= high; // false for NaN too
 }
 
 bool ParseRational(const std::string &text, SampleRational &value)
@@ -164,6 +180,27 @@ bool Apply(const std::string &name, const std::string &value, SampleRawOptions &
             return false;
         }
         o.seed = static_cast<uint32_t>(n);
+    } else if (name == "--noise") {
+        if (value != "mild" && value != "sensor") {
+            error = "--noise is mild or sensor";
+            return false;
+        }
+        o.noise.sensor = value == "sensor";
+    } else if (name == "--read-noise") {
+        if (!ParseReal(value, 0.0, 1000.0, o.noise.readNoise)) {
+            error = "--read-noise needs a number from 0 to 1000, not \"" + value + "\"";
+            return false;
+        }
+    } else if (name == "--curve-gamma") {
+        if (!ParseReal(value, 1.0, 3.0, o.curve.gamma)) {
+            error = "--curve-gamma needs a number from 1 to 3, not \"" + value + "\"";
+            return false;
+        }
+    } else if (name == "--curve-top") {
+        if (!ParseReal(value, 256.0, 65535.0, o.curve.top)) {
+            error = "--curve-top needs a number from 256 to 65535, not \"" + value + "\"";
+            return false;
+        }
     } else if (name == "--custom-white") {
         const size_t a = value.find('/'), b = value.find('/', a == std::string::npos ? a : a + 1);
         long long r = 0, g = 0, bl = 0;

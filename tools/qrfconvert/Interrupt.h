@@ -1,4 +1,8 @@
-// Ctrl-C: the first SIGINT asks the run to stop starting files; conversions under way finish.
+// How the run answers the system's signals: a request to stop (Ctrl-C, SIGTERM, a closed terminal's SIGHUP)
+// starts no new file and lets the conversions under way finish; a closed standard output or error
+// (SIGPIPE) or a file-size limit (SIGXFSZ) never ends the run: the write fails instead, which ends the
+// report or fails that one file with its reason.
+// InterruptPosix.cpp sets this up on POSIX systems; another system brings a file of its own.
 #ifndef QRFCONVERT_INTERRUPT_H
 #define QRFCONVERT_INTERRUPT_H
 
@@ -6,7 +10,7 @@
 
 namespace qrfconvert {
 
-// Installs the SIGINT (and SIGTERM) handler; returns the flag it raises.
+// Installs the handlers; returns the flag a stop request raises.
 const std::atomic<bool>& InstallInterruptHandler();
 
 } // namespace qrfconvert

@@ -14,6 +14,7 @@ std::vector<std::optional<TaskResult>> RunTasks(const std::vector<Task>& tasks, 
     std::atomic<size_t> next{0};
 
     auto work = [&] {
+        batch::InputBuffer buffer; // this thread's, reused for every file it converts
         for (;;) {
             if (stop.load(std::memory_order_relaxed))
                 return;
@@ -23,7 +24,8 @@ std::vector<std::optional<TaskResult>> RunTasks(const std::vector<Task>& tasks, 
             const Task& task = tasks[i];
             observer.Started(i, task);
             const auto begin = std::chrono::steady_clock::now();
-            TaskResult r{task.preset ? *task.preset : batch::ConvertFile(task.input, task.output, options)};
+            TaskResult r{task.preset ? *task.preset
+                                     : batch::ConvertFile(task.input, task.output, options, buffer)};
             r.time = std::chrono::steady_clock::now() - begin;
             results[i] = r;
             observer.Finished(i, task, r);

@@ -1,40 +1,12 @@
 // A small JSON writer: the report is flat, so no library is needed.
 #include "JsonReport.h"
 
+#include "NameText.h"
+
 #include <cstdio>
 
 namespace qrfconvert {
 namespace {
-
-// Length of the valid UTF-8 sequence at text[i], or 0 when it is not one (RFC 3629: no overlong forms,
-// no surrogates, nothing above U+10FFFF).
-size_t Utf8Length(std::string_view text, size_t i)
-{
-    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char b = byte(i);
-    size_t n;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (b < 0x80)
-        return 1;
-    if (b >= 0xC2 && b <= 0xDF)
-        n = 2;
-    else if (b >= 0xE0 && b <= 0xEF) {
-        n = 3;
-        lo = b == 0xE0 ? 0xA0 : 0x80;
-        hi = b == 0xED ? 0x9F : 0xBF;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        n = 4;
-        lo = b == 0xF0 ? 0x90 : 0x80;
-        hi = b == 0xF4 ? 0x8F : 0xBF;
-    } else
-        return 0;
-    if (i + n > text.size() || byte(i + 1) < lo || byte(i + 1) > hi)
-        return 0;
-    for (size_t k = 2; k < n; ++k)
-        if (byte(i + k) < 0x80 || byte(i + k) > 0xBF)
-            return 0;
-    return n;
-}
 
 std::string OutcomeKey(batch::Outcome outcome)
 {
@@ -52,12 +24,29 @@ std::string Seconds(std::chrono::steady_clock::duration d)
     return text;
 }
 
+// "key": the name as a JSON string; a name that is not UTF-8 cannot be told exactly in one, so its bytes
+// follow in "key_base64" as well, from which a script gets the file's real name.
+void WriteName(std::ostream& out, const char* key, const std::filesystem::path& name)
+{
+    out << '"' << key << "\": ";
+    if (name.empty()) {
+        out << "null";
+        return;
+    }
+    const std::string bytes = name.string();
+    out << JsonString(bytes);
+    if (!IsUtf8(bytes))
+        out << ", \"" << key << "_base64\": \"" << Base64(bytes) << '"';
+}
+
 void WriteEntry(std::ostream& out, const Task& task, const std::string& outcome, int code,
                 const std::string& reason, const std::string* seconds, bool last)
 {
-    out << "    {\"input\": " << JsonString(task.input.string())
-        << ", \"output\": " << (task.output.empty() ? "null" : JsonString(task.output.string()))
-        << ", \"outcome\": " << JsonString(outcome) << ", \"code\": " << code
+    out << "    {";
+    WriteName(out, "input", task.input);
+    out << ", ";
+    WriteName(out, "output", task.output);
+    out << ", \"outcome\": " << JsonString(outcome) << ", \"code\": " << code
         << ", \"reason\": " << JsonString(reason);
     if (seconds)
         out << ", \"seconds\": " << *seconds;
@@ -113,9 +102,9 @@ void WriteJsonReport(std::ostream& out, const std::vector<Task>& tasks, const Re
     }
     const Counts c = CountResults(results);
     out << "  ],\n  \"summary\": {\"total\": " << tasks.size() << ", \"converted\": " << c.converted
-        << ", \"skipped\": " << c.skipped << ", \"failed\": " << c.failed << ", \"not_started\": " << c.notStarted
-        << ", \"seconds\": " << Seconds(elapsed) << ", \"interrupted\": " << (interrupted ? "true" : "false")
-        << "}\n}\n";
+        << ", \"skipped\": " << c.skipped << ", \"failed\": " << c.failed
+        << ", \"not_started\": " << c.notStarted << ", \"seconds\": " << Seconds(elapsed)
+        << ", \"interrupted\": " << (interrupted ? "true" : "false") << "}\n}\n";
 }
 
 void WriteJsonDryRun(std::ostream& out, const std::vector<Task>& tasks, bool force)
@@ -124,12 +113,10 @@ void WriteJsonDryRun(std::ostream& out, const std::vector<Task>& tasks, bool for
     for (size_t i = 0; i < tasks.size(); ++i) {
         const bool last = i + 1 == tasks.size();
         switch (DryRunActionFor(tasks[i], force)) {
-        case DryRunAction::Convert:
-            WriteEntry(out, tasks[i], "would_convert", -1, "", nullptr, last);
-            break;
+        case DryRunAction::Convert: WriteEntry(out, tasks[i], "would_convert", -1, "", nullptr, last); break;
         case DryRunAction::Skip:
-            WriteEntry(out, tasks[i], "would_skip", -1, "the output already exists; use --force to replace it",
-                       nullptr, last);
+            WriteEntry(out, tasks[i], "would_skip", -1,
+                       "the output already exists; use --force to replace it", nullptr, last);
             break;
         case DryRunAction::Fail:
             WriteEntry(out, tasks[i], OutcomeKey(tasks[i].preset->outcome), -1, tasks[i].preset->reason,

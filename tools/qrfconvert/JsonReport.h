@@ -14,6 +14,8 @@ namespace qrfconvert {
 std::string JsonString(std::string_view text);
 
 // {"files": [{"input", "output", "outcome", "code", "reason", "seconds"}...], "summary": {...}}
+// A file name that is not UTF-8 shows with U+FFFD in "input" or "output" and whole, as base64 of its
+// bytes, in "input_base64" or "output_base64" beside it.
 // outcome: converted, skipped, not_supported, out_of_memory, read_incomplete, cannot_read_input,
 // cannot_write_output, or not_started when the run was interrupted first.
 void WriteJsonReport(std::ostream& out, const std::vector<Task>& tasks, const Results& results,

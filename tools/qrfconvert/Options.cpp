@@ -1,7 +1,13 @@
 // The command line, in the manner of other raw converters: sources as arguments, options before them.
 #include "Options.h"
 
+#include "KlvVersion.h"
+#include "NameText.h"
+#include "Utf8Path.h"
+
 #include <CLI/CLI.hpp>
+#include <iostream>
+#include <sstream>
 #include <thread>
 
 namespace qrfconvert {
@@ -9,7 +15,7 @@ namespace qrfconvert {
 namespace {
 
 constexpr const char* kDescription =
-    "qrfconvert " QRFCONVERT_VERSION " - converts raw files of the ZYL T7100C and ZYL T7700C (.tif) into QRF files.\n"
+    "qrfconvert " KLV_VERSION " - converts raw files of the ZYL T7100C and ZYL T7700C (.tif) into QRF files.\n"
     "Each SOURCE is a folder (its .tif files) or a single file. Input files are never changed.";
 
 constexpr const char* kFooter =
@@ -33,7 +39,7 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options)
 {
     CLI::App app(kDescription, "qrfconvert");
     app.footer(kFooter);
-    app.set_version_flag("--version", "qrfconvert " QRFCONVERT_VERSION);
+    app.set_version_flag("--version", "qrfconvert " KLV_VERSION);
     app.get_formatter()->column_width(24);
 
     std::vector<std::string> sources;
@@ -54,8 +60,10 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options)
         ->check(CLI::Range(1u, 256u).description(""))
         ->type_name("N")
         ->default_str(std::to_string(options.jobs));
-    app.add_flag("-f,--force", options.force, "replace existing QRF files (default: leave them, report skipped)");
-    app.add_flag("--keep-mtime", options.keepModificationTime, "give each QRF file its input's modification time");
+    app.add_flag("-f,--force", options.force,
+                 "replace existing QRF files (default: leave them, report skipped)");
+    app.add_flag("--keep-mtime", options.keepModificationTime,
+                 "give each QRF file its input's modification time");
     app.add_flag("-n,--dry-run", options.dryRun, "list what would be converted and where; write nothing");
     app.add_flag("--json", options.json, "report every file as JSON on standard output");
     auto* q = app.add_flag("-q,--quiet", quiet, "print only failures");
@@ -65,14 +73,17 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options)
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        const int code = app.exit(e); // prints help, version or the error with a hint
+        // Help and version as they are; an error quotes the arguments, which may hold any bytes.
+        std::ostringstream error;
+        const int code = app.exit(e, std::cout, error);
+        std::cerr << LinesForTerminal(error.str());
         return code == 0 ? kExitOk : kExitUsage;
     }
 
     for (const auto& s : sources)
-        options.sources.emplace_back(s);
+        options.sources.push_back(batch::PathFromUtf8(s));
     if (!output.empty())
-        options.output = std::filesystem::path(output);
+        options.output = batch::PathFromUtf8(output);
     options.verbosity = quiet ? Verbosity::Quiet : verbose ? Verbosity::Verbose : Verbosity::Normal;
     return std::nullopt;
 }

@@ -6,6 +6,10 @@
 #include <set>
 #include <system_error>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace qrfconvert {
@@ -16,12 +20,20 @@ batch::ConvertResult Preset(batch::Outcome outcome, std::string reason)
     return {outcome, -1, std::move(reason)};
 }
 
-// One key per file however it was written on the command line (./a.tif, dir/../a.tif).
+// One key per file however it was written on the command line (./a.tif, dir/../a.tif; on Windows A.TIF).
 fs::path Key(const fs::path& p)
 {
     std::error_code ec;
     fs::path absolute = fs::absolute(p, ec);
-    return (ec ? p : absolute).lexically_normal();
+    const fs::path key = (ec ? p : absolute).lexically_normal();
+#ifdef _WIN32
+    // Windows names are the same file whatever their case (d1\\A.tif and d2\\a.tif meet as one output).
+    std::wstring folded = key.native();
+    ::CharUpperBuffW(folded.data(), static_cast<DWORD>(folded.size()));
+    return folded;
+#else
+    return key;
+#endif
 }
 
 class Planner {

@@ -2,10 +2,8 @@
 // threads report at once.
 #include "Progress.h"
 
+#include "NameText.h"
 #include "Report.h"
-
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 namespace qrfconvert {
 namespace {
@@ -16,26 +14,19 @@ std::string FileLine(size_t done, size_t total, const Task& task, const TaskResu
 {
     std::string line = "[" + std::to_string(done) + "/" + std::to_string(total) + "] ";
     line += batch::OutcomeName(r.result.outcome);
-    line += "  " + task.input.string();
+    line += "  " + ForTerminal(task.input.string());
     if (r.result.outcome == batch::Outcome::Converted)
-        line += " -> " + task.output.string();
+        line += " -> " + ForTerminal(task.output.string());
     else
-        line += ": " + ReasonForPerson(r.result);
+        line += ": " + ForTerminal(ReasonForPerson(r.result)); // reasons quote paths
     if (withTime)
-        line += "  (" + std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(r.time).count()) +
+        line += "  (" +
+                std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(r.time).count()) +
                 " ms)";
     return line;
 }
 
 } // namespace
-
-int TerminalWidth(int fd)
-{
-    winsize ws{};
-    if (::ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0)
-        return ws.ws_col;
-    return 80;
-}
 
 Progress::Progress(std::FILE* out, size_t total, Verbosity verbosity, bool terminal, int width)
     : out_(out), total_(total), verbosity_(verbosity), terminal_(terminal), width_(width)
@@ -58,8 +49,12 @@ std::string Progress::BarLine(size_t done, size_t total, size_t converted, size_
                 " left";
     if (!current.empty())
         line += "  " + current;
-    if (width > 1 && line.size() >= static_cast<size_t>(width))
-        line.resize(static_cast<size_t>(width - 1)); // the last column would wrap on some terminals
+    if (width > 1 && line.size() >= static_cast<size_t>(width)) {
+        size_t cut = static_cast<size_t>(width - 1); // the last column would wrap on some terminals
+        while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80)
+            --cut; // not inside a character
+        line.resize(cut);
+    }
     return line;
 }
 
@@ -84,7 +79,7 @@ void Progress::Started(size_t, const Task& task)
     if (!terminal_ || verbosity_ == Verbosity::Quiet)
         return;
     std::lock_guard lock(mutex_);
-    current_ = task.input.filename().string();
+    current_ = ForTerminal(task.input.filename().string());
     DrawBar();
 }
 

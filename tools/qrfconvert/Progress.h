@@ -44,9 +44,6 @@ private:
     bool barShown_ = false;
 };
 
-// Columns of the terminal on file descriptor fd, or 80 when it cannot be told.
-int TerminalWidth(int fd);
-
 } // namespace qrfconvert
 
 #endif

@@ -1,6 +1,8 @@
 // Counting outcomes and telling them to a person.
 #include "Report.h"
 
+#include "NameText.h"
+
 #include <cstdio>
 #include <system_error>
 
@@ -63,16 +65,18 @@ void PrintDryRun(std::ostream& out, const std::vector<Task>& tasks, bool force)
     for (const Task& task : tasks) {
         switch (DryRunActionFor(task, force)) {
         case DryRunAction::Convert:
-            out << "would convert  " << task.input.string() << " -> " << task.output.string() << '\n';
+            out << "would convert  " << ForTerminal(task.input.string()) << " -> "
+                << ForTerminal(task.output.string()) << '\n';
             ++convert;
             break;
         case DryRunAction::Skip:
-            out << "would skip     " << task.input.string() << " (" << task.output.string()
-                << " exists; use --force to replace it)\n";
+            out << "would skip     " << ForTerminal(task.input.string()) << " ("
+                << ForTerminal(task.output.string()) << " exists; use --force to replace it)\n";
             ++skip;
             break;
         case DryRunAction::Fail:
-            out << "would fail     " << task.input.string() << ": " << task.preset->reason << '\n';
+            out << "would fail     " << ForTerminal(task.input.string()) << ": "
+                << ForTerminal(task.preset->reason) << '\n';
             ++fail;
             break;
         }
@@ -98,7 +102,8 @@ void PrintSummary(std::ostream& out, const std::vector<Task>& tasks, const Resul
     out << "Failed:\n";
     for (size_t i = 0; i < tasks.size(); ++i) {
         if (results[i] && IsFailure(results[i]->result.outcome))
-            out << "  " << tasks[i].input.string() << ": " << ReasonForPerson(results[i]->result) << '\n';
+            out << "  " << ForTerminal(tasks[i].input.string()) << ": "
+                << ForTerminal(ReasonForPerson(results[i]->result)) << '\n';
     }
 }
 

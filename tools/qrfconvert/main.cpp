@@ -1,29 +1,39 @@
 // qrfconvert: converts camera raw files into QRF files from the command line.
+#include "../common/ReuseHeapPages.h"
+#include "Console.h"
 #include "Interrupt.h"
 #include "JobRunner.h"
 #include "JsonReport.h"
+#include "NameText.h"
 #include "Options.h"
 #include "Plan.h"
 #include "Progress.h"
 #include "Report.h"
 
 #include <iostream>
-#include <unistd.h>
 
 using namespace qrfconvert;
 
 int main(int argc, char** argv)
 {
+    klvtools::ReuseHeapPages();
+    std::vector<std::string> arguments = CommandLineUtf8(argc, argv);
+    std::vector<char*> argumentPointers;
+    for (std::string& a : arguments)
+        argumentPointers.push_back(a.data());
     Options options;
-    if (const auto exitCode = ParseOptions(argc, argv, options))
+    if (const auto exitCode =
+            ParseOptions(static_cast<int>(argumentPointers.size()), argumentPointers.data(), options))
         return *exitCode;
 
+    // First, so that even a dry run's listing into a closed pipe ends as a failed write, not a signal.
+    const std::atomic<bool>& stop = InstallInterruptHandler();
     Plan plan = BuildPlan(options);
     // With --json standard output holds only the report; words for people go to standard error.
     std::ostream& text = options.json ? std::cerr : std::cout;
     if (options.verbosity != Verbosity::Quiet)
         for (const std::string& note : plan.notes)
-            std::cerr << "qrfconvert: " << note << '\n';
+            std::cerr << "qrfconvert: " << ForTerminal(note) << '\n';
 
     if (options.dryRun) {
         if (options.json)
@@ -37,9 +47,8 @@ int main(int argc, char** argv)
     }
 
     CreateOutputFolders(plan);
-    const std::atomic<bool>& stop = InstallInterruptHandler();
-    const bool terminal = ::isatty(STDERR_FILENO) == 1;
-    Progress progress(stderr, plan.tasks.size(), options.verbosity, terminal, TerminalWidth(STDERR_FILENO));
+    const ErrorConsole console = PrepareErrorConsole();
+    Progress progress(stderr, plan.tasks.size(), options.verbosity, console.bar, console.width);
     batch::ConvertOptions convertOptions;
     convertOptions.overwrite = options.force;
     convertOptions.keepModificationTime = options.keepModificationTime;

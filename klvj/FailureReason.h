@@ -1,0 +1,40 @@
+// Why a file could not be converted, in the program's own Japanese words: the outcome of
+// batch::ConvertFile and, for a file the converter refused, what the file's bytes show.
+#ifndef KLVJ_FAILUREREASON_H
+#define KLVJ_FAILUREREASON_H
+
+#include "Batch.h"
+
+#include <QList>
+#include <QMetaType>
+#include <QString>
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+
+namespace klvj {
+
+// One line of the failure report: the input's full path and the reason.
+struct FailedFile {
+    QString path;
+    QString reason;
+};
+using FailedFiles = QList<FailedFile>;
+
+// The reason for result, the outcome of converting input. A refused input is read again (only then) to
+// tell another camera from a file that is no raw file and from a damaged one.
+QString FailureReason(const batch::ConvertResult& result, const std::filesystem::path& input);
+
+// The reason a person reads for a refused file of these bytes.
+QString RefusalReason(std::span<const uint8_t> file);
+
+// The report as text: one line a file, "path<TAB>reason", each line ended by a newline; for the
+// clipboard and for saving.
+QString FailureReportText(const FailedFiles& failures);
+
+} // namespace klvj
+
+Q_DECLARE_METATYPE(klvj::FailedFile)
+
+#endif

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Runs scripts/package (which fails on any lintian error) and checks the Debian packages it wrote: their
+# fields, their files (klv and klv-dev unpacked together hold exactly the intended tree under /usr), the
+# unpacked qrfconvert converting a sample of each model as the build tree's does, and its manual pages.
+#   package_test.sh SOURCE_DIR BUILD_DIR      (BUILD_DIR: a built tree whose programs serve for comparison)
+set -euo pipefail
+src=$(cd "$1" && pwd) build=$(cd "$2" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/common.sh"
+
+"$src/scripts/package"
+packages=$src/build-package/packages
+
+version=$(sed -n 's/^project(KLV VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt")
+arch=$(dpkg --print-architecture)
+libdir=lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+klv=$packages/klv_${version}-1_$arch.deb
+dev=$packages/klv-dev_${version}-1_$arch.deb
+[ -f "$klv" ] && [ -f "$dev" ] || fail "scripts/package did not write $klv and $dev"
+
+field() { dpkg-deb -f "$1" "$2"; }
+[ "$(field "$klv" Package)" = klv ] && [ "$(field "$klv" Version)" = "$version-1" ] || fail "klv's name or version"
+[ "$(field "$klv" Architecture)" = "$arch" ] || fail "klv's architecture"
+[ -n "$(field "$klv" Maintainer)" ] && [ -n "$(field "$klv" Description)" ] || fail "klv's maintainer or description"
+# The dependencies come from the programs' shared libraries: the C++ runtime and Qt's widgets at least.
+for lib in libc6 libstdc++6 libqt6widgets6; do
+    field "$klv" Depends | grep -q "$lib" || fail "klv does not depend on $lib"
+done
+field "$dev" Depends | grep -q "klv (= $version-1)" || fail "klv-dev does not depend on this klv"
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+root=$tmp/root
+dpkg-deb -x "$klv" "$root"
+dpkg-deb -x "$dev" "$root"
+{
+    expected_files "$src" "$libdir" "$version" release 1 1
+    for p in klv klv-dev; do
+        echo "share/doc/$p/copyright"
+        echo "share/doc/$p/changelog.Debian.gz"
+    done
+} | check_tree "$root/usr"
+
+mkdir -p "$tmp/raw"
+"$build/tools/make_sample_raw/make_sample_raw" --model 1 -o "$tmp/raw/t7100c.tif" >/dev/null
+"$build/tools/make_sample_raw/make_sample_raw" --model 2 -o "$tmp/raw/t7700c.tif" >/dev/null
+LD_LIBRARY_PATH="$root/usr/$libdir" convert_samples "$root/usr/bin/qrfconvert" "$tmp/raw" "$tmp/qrf-package"
+convert_samples "$build/tools/qrfconvert/qrfconvert" "$tmp/raw" "$tmp/qrf-build"
+same_outputs "$tmp/qrf-build" "$tmp/qrf-package"
+check_man_pages "$root/usr/share/man/man1/qrfconvert.1.gz" "$root/usr/share/man/man1/klvj.1.gz"
+echo "package test passed"

@@ -1,0 +1,31 @@
+// File names as bytes that a terminal or a JSON reader can take. A name on a POSIX system is any bytes but
+// '/' and NUL: escape sequences that change a terminal's title or colours, bytes that are not UTF-8.
+#ifndef QRFCONVERT_NAMETEXT_H
+#define QRFCONVERT_NAMETEXT_H
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace qrfconvert {
+
+// Length of the valid UTF-8 sequence at text[i], or 0 when there is none (RFC 3629: no overlong forms,
+// no surrogates, nothing above U+10FFFF).
+std::size_t Utf8Length(std::string_view text, std::size_t i);
+bool IsUtf8(std::string_view text);
+
+// The text as a terminal may show it: every control character (C0, DEL, C1, and the invisible ones that
+// reorder or break lines: U+061C, U+200E-U+200F, U+2028-U+202E, U+2066-U+2069), every byte that is not
+// part of valid UTF-8, and the backslash itself are written \xHH (the backslash \\), byte by byte. Every
+// backslash in the result starts an escape, so two different texts never look alike.
+std::string ForTerminal(std::string_view text);
+
+// Each line of text through ForTerminal, the line breaks kept (for messages of several lines).
+std::string LinesForTerminal(std::string_view text);
+
+// RFC 4648 base64, with padding.
+std::string Base64(std::string_view bytes);
+
+} // namespace qrfconvert
+
+#endif

@@ -25,7 +25,7 @@ public:
 
     TiffReader *GetReader() const { return reader_.get(); }
     TiffWriter *GetWriter() const { return writer_.get(); }
-    // The copy of the input; valid while the reader lives.
+    // The input stream: a read-only view of the caller's bytes; valid while the reader lives.
     MemoryStream *GetInputStream() const { return inputStream_; }
 
     // Copies the input's metadata into the entries FillDefaultTags created (the metadata unit

@@ -2,6 +2,8 @@
 // table segments (DHT, DQT, DRI), the frame header and the first scan header (T.81 B.2, B.3, H.1.1).
 #include "jpeg/jpgRCore.h"
 
+#include "Invariant.h"
+
 #include "jpeg/jpg.h"
 
 #include <cstring>
@@ -370,6 +372,8 @@ void jpgPlaceInFrameOrder(const JpgContext *ctx, const JpgRect *rect, uint32_t l
     const uint32_t *frameIndex = ctx->reader->scanFrameComponent;
     const size_t sampleBytes = ctx->precision <= 8 ? 1 : 2;
     const size_t pixelBytes = nf * sampleBytes;
+    // jpgReadSpatialToRect checked the rectangle (checkRect) before any line was decoded into it.
+    KLV_INVARIANT(nf <= 4 && static_cast<uint64_t>(rect->bytesPerLine) >= ctx->samplesPerLine * pixelBytes);
     for (uint32_t n = 0; n < lines; ++n) {
         uint8_t *pixel = rect->data + static_cast<size_t>(n) * static_cast<size_t>(rect->bytesPerLine);
         for (uint32_t x = 0; x < ctx->samplesPerLine; ++x, pixel += pixelBytes) {

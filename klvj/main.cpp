@@ -1,5 +1,6 @@
 // klvj: the desktop converter. One instance per user; the main window, the progress dialog and the about
 // dialog are created at start, in that order, and live until the program ends.
+#include "../tools/common/ReuseHeapPages.h"
 #include "ApplicationLook.h"
 #include "KlvVersion.h"
 #include "SingleInstance.h"
@@ -52,6 +53,8 @@ int main(int argc, char* argv[])
 {
     if (AnswerInformationOption(argc, argv))
         return 0;
+    // The worker converts file after file: keep their large buffers' pages for the next one.
+    klvtools::ReuseHeapPages();
 #ifdef SIGXFSZ
     // A QRF file beyond the user's file-size limit must fail that one write (EFBIG, reported in the
     // failure list), not end the program in the middle of a run.

@@ -51,8 +51,8 @@ check_man_pages() {
     local page name
     for page in "$@"; do
         name=$(basename "$page" .1.gz)
-        MANWIDTH=80 man -l -P cat "$page" 2>/dev/null | grep -q "^NAME" || fail "$page does not render"
-        MANWIDTH=80 man -l -P cat "$page" 2>/dev/null | grep -q "$name" || fail "$page does not name $name"
+        MANWIDTH=80 man -l -P cat "$page" 2>/dev/null | grep "^NAME" >/dev/null || fail "$page does not render"
+        MANWIDTH=80 man -l -P cat "$page" 2>/dev/null | grep "$name" >/dev/null || fail "$page does not name $name"
     done
 }
 

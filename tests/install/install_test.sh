@@ -18,10 +18,10 @@ prefix=$tmp/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 expected_files "$src" "$libdir" "$version" "$config" "$gui" 1 | check_tree "$prefix"
 
-readelf -d "$prefix/$libdir/libKLVDLL.so.$version" | grep -q "SONAME.*\[libKLVDLL\.so\.${version%%.*}\]" ||
+readelf -d "$prefix/$libdir/libKLVDLL.so.$version" | grep "SONAME.*\[libKLVDLL\.so\.${version%%.*}\]" >/dev/null ||
     fail "libKLVDLL's SONAME is not libKLVDLL.so.${version%%.*}"
 # The installed program must load the installed library, not the build tree's.
-env -u LD_LIBRARY_PATH ldd "$prefix/bin/qrfconvert" | grep -q "libKLVDLL.so.* => $prefix/" ||
+env -u LD_LIBRARY_PATH ldd "$prefix/bin/qrfconvert" | grep "libKLVDLL.so.* => $prefix/" >/dev/null ||
     fail "the installed qrfconvert does not load the installed libKLVDLL"
 
 mkdir -p "$tmp/raw"

@@ -24,9 +24,9 @@ field() { dpkg-deb -f "$1" "$2"; }
 [ -n "$(field "$klv" Maintainer)" ] && [ -n "$(field "$klv" Description)" ] || fail "klv's maintainer or description"
 # The dependencies come from the programs' shared libraries: the C++ runtime and Qt's widgets at least.
 for lib in libc6 libstdc++6 libqt6widgets6; do
-    field "$klv" Depends | grep -q "$lib" || fail "klv does not depend on $lib"
+    field "$klv" Depends | grep "$lib" >/dev/null || fail "klv does not depend on $lib"
 done
-field "$dev" Depends | grep -q "klv (= $version-1)" || fail "klv-dev does not depend on this klv"
+field "$dev" Depends | grep "klv (= $version-1)" >/dev/null || fail "klv-dev does not depend on this klv"
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT

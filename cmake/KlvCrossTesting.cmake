@@ -10,11 +10,27 @@ if(NOT TARGET GTest::gtest)
 endif()
 include(GoogleTest)
 
+# Tests that start the built programs themselves (qrfconvert's end-to-end tests) run them through the same
+# emulator, named with an absolute path in KLV_TEST_EMULATOR (qemu-user for s390x; Windows programs under
+# Wine are started by the Windows test programs directly).
+set(klv_test_environment "")
+if(CMAKE_CROSSCOMPILING_EMULATOR AND NOT WIN32)
+    list(GET CMAKE_CROSSCOMPILING_EMULATOR 0 klv_emulator_program)
+    find_program(KLV_EMULATOR_PATH ${klv_emulator_program} REQUIRED NO_CMAKE_FIND_ROOT_PATH)
+    set(klv_emulator_words ${CMAKE_CROSSCOMPILING_EMULATOR})
+    list(REMOVE_AT klv_emulator_words 0)
+    list(JOIN klv_emulator_words " " klv_emulator_arguments)
+    set(klv_test_environment "KLV_TEST_EMULATOR=${KLV_EMULATOR_PATH} ${klv_emulator_arguments}")
+endif()
+
 # Replaces the discovery (which would run every program at build time under the emulator) by one test per
-# program, named after it. Accepts and ignores discovery's own options.
+# program, named after it. Discovery's PROPERTIES apply to that test; its other options are ignored.
 function(gtest_discover_tests target)
     cmake_parse_arguments(PARSE_ARGV 1 arg "" "DISCOVERY_TIMEOUT" "PROPERTIES")
     add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
+    if(klv_test_environment)
+        set_tests_properties(${target} PROPERTIES ENVIRONMENT "${klv_test_environment}")
+    endif()
     set(timeout 900)
     if(arg_PROPERTIES)
         set_tests_properties(${target} PROPERTIES ${arg_PROPERTIES})

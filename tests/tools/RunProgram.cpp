@@ -2,9 +2,11 @@
 #include "RunProgram.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,7 +14,17 @@ RunningProgram StartProgram(const std::vector<std::string>& args, const std::fil
                             const std::filesystem::path& errFile, const RunSettings& settings)
 {
     // Everything the child needs is prepared before fork: after it only async-signal-safe calls are made.
+    // A cross build's programs run through the emulator that ctest uses (KLV_TEST_EMULATOR: its absolute
+    // path and its arguments, separated by spaces), e.g. qemu-user for s390x.
+    std::vector<std::string> emulator;
+    if (const char* e = std::getenv("KLV_TEST_EMULATOR")) {
+        std::istringstream words(e);
+        for (std::string word; words >> word;)
+            emulator.push_back(word);
+    }
     std::vector<char*> argv;
+    for (const std::string& a : emulator)
+        argv.push_back(const_cast<char*>(a.c_str()));
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);

@@ -13,12 +13,12 @@ using namespace std::chrono_literals;
 
 // A text and what an escaping makes of it.
 struct TextCase {
-    const char* name;
+    const char *name;
     std::string in;
     std::string out;
 };
 
-std::string CaseName(const testing::TestParamInfo<TextCase>& info)
+std::string CaseName(const testing::TestParamInfo<TextCase> &info)
 {
     return info.param.name;
 }
@@ -109,27 +109,40 @@ TEST(NameForTerminal, TwoDifferentNamesNeverLookAlike)
     // A name that spells an escape and the name with the escaped byte itself; a stray byte and its U+FFFD.
     const std::pair<std::string, std::string> pairs[] = {
         {"a\x1b", "a\\x1b"}, {"a\xff", "a\\xff"}, {"a\xff", "a\xEF\xBF\xBD"}, {"\\\\", "\\x5c"}};
-    for (const auto& [a, b] : pairs)
+    for (const auto &[a, b] : pairs)
         EXPECT_NE(ForTerminal(a), ForTerminal(b)) << ForTerminal(a);
+}
+
+TEST(NameForTerminal, WindowsPathsKeepTheirSeparatorsAndEscapeWithAnAngleBracket)
+{
+    const std::pair<std::string, std::string> cases[] = {{"C:\\raw\\IMG_0001.tif", "C:\\raw\\IMG_0001.tif"},
+                                                         {"C:\\raw\\a\x7f.tif", "C:\\raw\\a<x7f>.tif"},
+                                                         {"a\xE2\x80\xAE", "a<xe2><x80><xae>"},
+                                                         {"a<b", "a<x3c>b"}};
+    for (const auto &[in, out] : cases)
+        EXPECT_EQ(ForTerminal(in, EscapeStyle::Windows), out) << out;
+    // A folder named "x7f" under a backslash and the byte itself; an introducer spelled out and escaped.
+    EXPECT_NE(ForTerminal("a\\x7f", EscapeStyle::Windows), ForTerminal("a\x7f", EscapeStyle::Windows));
+    EXPECT_NE(ForTerminal("a<x7f>", EscapeStyle::Windows), ForTerminal("a\x7f", EscapeStyle::Windows));
 }
 
 TEST(Base64, MatchesTheTestVectorsOfRfc4648)
 {
-    const std::pair<const char*, const char*> vectors[] = {{"", ""},
-                                                           {"f", "Zg=="},
-                                                           {"fo", "Zm8="},
-                                                           {"foo", "Zm9v"},
-                                                           {"foob", "Zm9vYg=="},
-                                                           {"fooba", "Zm9vYmE="},
-                                                           {"foobar", "Zm9vYmFy"}};
-    for (const auto& [in, out] : vectors)
+    const std::pair<const char *, const char *> vectors[] = {{"", ""},
+                                                             {"f", "Zg=="},
+                                                             {"fo", "Zm8="},
+                                                             {"foo", "Zm9v"},
+                                                             {"foob", "Zm9vYg=="},
+                                                             {"fooba", "Zm9vYmE="},
+                                                             {"foobar", "Zm9vYmFy"}};
+    for (const auto &[in, out] : vectors)
         EXPECT_EQ(Base64(in), out) << in;
     EXPECT_EQ(Base64("\xff\xfe"), "//4=");
 }
 
 TEST(ProgressOnATerminal, NamesWithEscapesAndStrayBytesNeverReachTheTerminalRaw)
 {
-    std::FILE* terminal = std::tmpfile();
+    std::FILE *terminal = std::tmpfile();
     ASSERT_NE(terminal, nullptr);
     const Task escape{"src/a\x1b]0;owned\x07.tif", "out/a\x1b]0;owned\x07.QRF", std::nullopt};
     const Task stray{"src/b\xff.tif", "out/b\xff.QRF", std::nullopt};

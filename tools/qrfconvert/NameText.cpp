@@ -11,7 +11,7 @@ bool IsInvisibleControl(std::string_view sequence)
 {
     const auto b = [&](std::size_t k) { return static_cast<unsigned char>(sequence[k]); };
     if (sequence.size() == 2)
-        return (b(0) == 0xC2 && b(1) <= 0x9F)       // C1 controls U+0080-U+009F (0x9B is a CSI)
+        return (b(0) == 0xC2 && b(1) <= 0x9F)     // C1 controls U+0080-U+009F (0x9B is a CSI)
                || (b(0) == 0xD8 && b(1) == 0x9C); // U+061C arabic letter mark
     if (sequence.size() == 3 && b(0) == 0xE2 && b(1) == 0x80)
         return b(2) == 0x8E || b(2) == 0x8F       // U+200E, U+200F direction marks
@@ -21,14 +21,30 @@ bool IsInvisibleControl(std::string_view sequence)
     return false;
 }
 
-void AppendEscaped(std::string& out, std::string_view bytes)
+// How an escape starts and ends. POSIX names may hold any byte but '/', so the backslash introduces
+// escapes and stands for itself doubled. On Windows the backslash separates folders and must print as
+// it is; '<' can be in no Windows file name, so it introduces escapes there ("<x1b>") and itself
+// prints escaped, which keeps every escape unambiguous.
+struct EscapeForm {
+    char introducer;
+    const char *close;
+};
+
+EscapeForm FormOf(EscapeStyle style)
+{
+    return style == EscapeStyle::Windows ? EscapeForm{'<', ">"} : EscapeForm{'\\', ""};
+}
+
+void AppendEscaped(std::string &out, std::string_view bytes, EscapeForm form)
 {
     static constexpr char kHex[] = "0123456789abcdef";
     for (const char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
-        out += "\\x";
+        out += form.introducer;
+        out += 'x';
         out += kHex[b >> 4];
         out += kHex[b & 15];
+        out += form.close;
     }
 }
 
@@ -73,18 +89,20 @@ bool IsUtf8(std::string_view text)
     return true;
 }
 
-std::string ForTerminal(std::string_view text)
+std::string ForTerminal(std::string_view text, EscapeStyle style)
 {
+    const EscapeForm form = FormOf(style);
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
         const std::size_t n = Utf8Length(text, i);
         const std::string_view sequence = text.substr(i, n ? n : 1);
         const auto first = static_cast<unsigned char>(text[i]);
-        if (first == '\\')
+        if (first == '\\' && style == EscapeStyle::Posix)
             out += "\\\\";
-        else if (n == 0 || first < 0x20 || first == 0x7F || IsInvisibleControl(sequence))
-            AppendEscaped(out, sequence);
+        else if (n == 0 || first < 0x20 || first == 0x7F ||
+                 first == static_cast<unsigned char>(form.introducer) || IsInvisibleControl(sequence))
+            AppendEscaped(out, sequence, form);
         else
             out.append(sequence);
         i += sequence.size();

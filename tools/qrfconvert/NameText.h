@@ -14,11 +14,20 @@ namespace qrfconvert {
 std::size_t Utf8Length(std::string_view text, std::size_t i);
 bool IsUtf8(std::string_view text);
 
+// How escapes are written: POSIX "\\x1b" with the backslash doubled, Windows "<x1b>" with '<' escaped
+// and the backslash, its folder separator, left as it is.
+enum class EscapeStyle { Posix, Windows };
+#if defined(_WIN32)
+inline constexpr EscapeStyle kHostEscapeStyle = EscapeStyle::Windows;
+#else
+inline constexpr EscapeStyle kHostEscapeStyle = EscapeStyle::Posix;
+#endif
+
 // The text as a terminal may show it: every control character (C0, DEL, C1, and the invisible ones that
 // reorder or break lines: U+061C, U+200E-U+200F, U+2028-U+202E, U+2066-U+2069), every byte that is not
-// part of valid UTF-8, and the backslash itself are written \xHH (the backslash \\), byte by byte. Every
-// backslash in the result starts an escape, so two different texts never look alike.
-std::string ForTerminal(std::string_view text);
+// part of valid UTF-8, and the escape introducer itself are written escaped, byte by byte. Every
+// introducer in the result starts an escape, so two different texts never look alike.
+std::string ForTerminal(std::string_view text, EscapeStyle style = kHostEscapeStyle);
 
 // Each line of text through ForTerminal, the line breaks kept (for messages of several lines).
 std::string LinesForTerminal(std::string_view text);

@@ -29,7 +29,7 @@ enum {
     KLV_OK = 0,              // the output holds a complete QRF file
     KLV_NOT_CONVERTED = 2,   // not a supported camera raw file, or an image or the assembly failed
     KLV_NO_MEMORY = 3,       // memory ran out while the conversion was set up
-    KLV_READ_INCOMPLETE = 39 // the input could not be copied in full
+    KLV_READ_INCOMPLETE = 39 // the input is missing: a null pointer with a nonzero size
 };
 
 // Converts inputSize bytes at input. On success (0) *output points to a buffer of *outputSize bytes that

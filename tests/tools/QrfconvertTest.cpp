@@ -296,7 +296,12 @@ TEST_F(Qrfconvert, ClosedOutputPipeEndsTheReportButNotTheConversions)
     // As `qrfconvert ... 2>&1 | head -1`: the reader goes away after the first line.
     int pipeEnds[2];
     ASSERT_EQ(::pipe(pipeEnds), 0);
-    const std::string program = QRFCONVERT_PATH, output = Out().string(), source = Src().string();
+    const std::vector<std::string> command =
+        ThroughEmulator({QRFCONVERT_PATH, "-j", "1", "-o", Out().string(), Src().string()});
+    std::vector<char*> argv;
+    for (const std::string& a : command)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
     const pid_t child = ::fork();
     if (child == 0) {
         ::dup2(pipeEnds[1], 1);
@@ -304,7 +309,7 @@ TEST_F(Qrfconvert, ClosedOutputPipeEndsTheReportButNotTheConversions)
         ::close(pipeEnds[0]);
         ::close(pipeEnds[1]);
         ::signal(SIGPIPE, SIG_DFL);
-        ::execl(program.c_str(), program.c_str(), "-j", "1", "-o", output.c_str(), source.c_str(), nullptr);
+        ::execv(argv[0], argv.data());
         ::_exit(127);
     }
     ::close(pipeEnds[1]);

@@ -10,22 +10,27 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+std::vector<std::string> ThroughEmulator(const std::vector<std::string>& args)
+{
+    // A cross build's programs run through the emulator that ctest uses (KLV_TEST_EMULATOR: its absolute
+    // path and its arguments, separated by spaces), e.g. qemu-user for s390x.
+    std::vector<std::string> command;
+    if (const char* e = std::getenv("KLV_TEST_EMULATOR")) {
+        std::istringstream words(e);
+        for (std::string word; words >> word;)
+            command.push_back(word);
+    }
+    command.insert(command.end(), args.begin(), args.end());
+    return command;
+}
+
 RunningProgram StartProgram(const std::vector<std::string>& args, const std::filesystem::path& outFile,
                             const std::filesystem::path& errFile, const RunSettings& settings)
 {
     // Everything the child needs is prepared before fork: after it only async-signal-safe calls are made.
-    // A cross build's programs run through the emulator that ctest uses (KLV_TEST_EMULATOR: its absolute
-    // path and its arguments, separated by spaces), e.g. qemu-user for s390x.
-    std::vector<std::string> emulator;
-    if (const char* e = std::getenv("KLV_TEST_EMULATOR")) {
-        std::istringstream words(e);
-        for (std::string word; words >> word;)
-            emulator.push_back(word);
-    }
+    const std::vector<std::string> command = ThroughEmulator(args);
     std::vector<char*> argv;
-    for (const std::string& a : emulator)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    for (const std::string& a : args)
+    for (const std::string& a : command)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     const std::string out = outFile.string(), err = errFile.string();

@@ -27,6 +27,9 @@ struct RunningProgram {
     std::filesystem::path outFile, errFile;
 };
 
+// args as the command that runs them here: behind the cross build's emulator when there is one.
+std::vector<std::string> ThroughEmulator(const std::vector<std::string>& args);
+
 // Starts args[0] with args; standard output and error go to outFile and errFile.
 RunningProgram StartProgram(const std::vector<std::string>& args, const std::filesystem::path& outFile,
                             const std::filesystem::path& errFile, const RunSettings& settings = {});

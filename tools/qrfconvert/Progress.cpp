@@ -12,7 +12,9 @@ constexpr const char* kClearLine = "\r\x1b[K";
 
 std::string FileLine(size_t done, size_t total, const Task& task, const TaskResult& r, bool withTime)
 {
-    std::string line = "[" + std::to_string(done) + "/" + std::to_string(total) + "] ";
+    // Appended piece by piece: g++ 12 at -O3 takes `"[" + std::string` for an overlapping copy (-Wrestrict).
+    std::string line = "[";
+    line.append(std::to_string(done)).append("/").append(std::to_string(total)).append("] ");
     line += batch::OutcomeName(r.result.outcome);
     line += "  " + ForTerminal(task.input.string());
     if (r.result.outcome == batch::Outcome::Converted)
@@ -39,7 +41,8 @@ std::string Progress::BarLine(size_t done, size_t total, size_t converted, size_
 {
     constexpr size_t kBarCells = 12;
     const size_t filled = total ? done * kBarCells / total : kBarCells;
-    std::string line = "[" + std::string(filled, '#') + std::string(kBarCells - filled, '.') + "] ";
+    std::string line = "[";
+    line.append(filled, '#').append(kBarCells - filled, '.').append("] ");
     line += std::to_string(done) + "/" + std::to_string(total);
     line += "  " + std::to_string(converted) + " converted, " + std::to_string(skipped) + " skipped, " +
             std::to_string(failed) + " failed";

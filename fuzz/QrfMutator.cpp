@@ -268,8 +268,8 @@ public:
             data_[s.marker + 1] = codes[Below(sizeof codes)];
             return;
         }
-        // A content byte: precision, size, component count and specifications, table counts and symbols,
-        // selectors, predictor, point transform, restart interval.
+        // A content byte: precision, size, component count and component descriptions, table counts and
+        // symbols, selectors, predictor, point transform, restart interval.
         const size_t at = s.content + Below(static_cast<uint32_t>(std::min<size_t>(s.length, 64)));
         const uint8_t values[] = {0,  1,  2,  3,    4,    5,    7,    8,    9,    12,
                                   15, 16, 17, 0x10, 0x11, 0x12, 0x21, 0x22, 0x33, 0xFF};

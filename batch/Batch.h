@@ -32,10 +32,22 @@ enum class Outcome {
     CannotWriteOutput, // the output cannot be created or written in full; no partial file is left
 };
 
+// Why QRFConvert refused a file (its result 2 covers every refusal), told from the file's bytes.
+enum class RefusalKind {
+    NotTiff,     // no TIFF header: not a camera raw file at all
+    NoModel,     // a TIFF file without a camera model
+    OtherCamera, // a TIFF file of a camera that is not supported
+    Damaged,     // a supported camera's file that could not be converted
+};
+
 struct ConvertResult {
     Outcome outcome;
     int32_t code;       // QRFConvert's result, or -1 when QRFConvert was not called
     std::string reason; // in words a person understands; empty when converted
+    // With Outcome::NotSupported: what the file's bytes show, and its Model text (made printable), so
+    // that a front end can word the reason in its own language without reading the file again.
+    RefusalKind refusal = RefusalKind::Damaged;
+    std::string model{};
 };
 
 struct ConvertOptions {

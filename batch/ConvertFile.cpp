@@ -32,7 +32,12 @@ ConvertResult Fail(Outcome outcome, std::string reason, int32_t code = kNotCalle
 ConvertResult FromLibraryCode(int32_t code, std::span<const uint8_t> input)
 {
     switch (code) {
-    case KLV_NOT_CONVERTED: return Fail(Outcome::NotSupported, DescribeRefusal(input), code);
+    case KLV_NOT_CONVERTED: {
+        ConvertResult refused = Fail(Outcome::NotSupported, DescribeRefusal(input), code);
+        refused.refusal = ClassifyRefusal(input);
+        refused.model = TiffModelText(input);
+        return refused;
+    }
     case KLV_NO_MEMORY:
         return Fail(Outcome::OutOfMemory, "out of memory while converting; free some memory and try again",
                     code);

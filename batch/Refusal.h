@@ -2,6 +2,8 @@
 #ifndef KLV_BATCH_REFUSAL_H
 #define KLV_BATCH_REFUSAL_H
 
+#include "Batch.h"
+
 #include <cstdint>
 #include <span>
 #include <string>
@@ -11,13 +13,6 @@ namespace batch {
 // The camera's Model text from IFD0 of a TIFF file; empty when there is none or the file is no TIFF.
 // Every offset and count is checked against the bytes: the file is untrusted.
 std::string TiffModelText(std::span<const uint8_t> file);
-
-enum class RefusalKind {
-    NotTiff,     // no TIFF header: not a camera raw file at all
-    NoModel,     // a TIFF file without a camera model
-    OtherCamera, // a TIFF file of a camera that is not supported
-    Damaged,     // a supported camera's file that could not be converted
-};
 
 // Which kind of refusal a file is, told from its bytes (the front ends word it in their own language).
 RefusalKind ClassifyRefusal(std::span<const uint8_t> file);

@@ -1,12 +1,7 @@
 // The reasons of the failure report; see FailureReason.h.
 #include "FailureReason.h"
 
-#include "Refusal.h"
 #include "StringTable.h"
-
-#include <fstream>
-#include <iterator>
-#include <vector>
 
 namespace klvj {
 namespace {
@@ -19,21 +14,11 @@ constexpr int kCannotRead = 23;
 constexpr int kCannotWrite = 24;
 constexpr int kOutOfMemory = 25;
 
-// The file whole, or nothing when it cannot be read any more (it is then told as unreadable).
-bool ReadWhole(const std::filesystem::path& path, std::vector<uint8_t>& bytes)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
 } // namespace
 
-QString RefusalReason(std::span<const uint8_t> file)
+QString RefusalReason(batch::RefusalKind kind, const std::string& model)
 {
-    switch (batch::ClassifyRefusal(file)) {
+    switch (kind) {
     case batch::RefusalKind::NotTiff:
     case batch::RefusalKind::NoModel:
         return LoadStr(kNotRaw);
@@ -43,21 +28,16 @@ QString RefusalReason(std::span<const uint8_t> file)
         break;
     }
     // The model text comes from the file, cut short and made printable by batch/.
-    return LoadStr(kOtherCamera) +
-           QStringLiteral(" (%1)").arg(QString::fromStdString(batch::TiffModelText(file)));
+    return LoadStr(kOtherCamera) + QStringLiteral(" (%1)").arg(QString::fromStdString(model));
 }
 
-QString FailureReason(const batch::ConvertResult& result, const std::filesystem::path& input)
+QString FailureReason(const batch::ConvertResult& result)
 {
     switch (result.outcome) {
     case batch::Outcome::Converted:
         return {};
-    case batch::Outcome::NotSupported: {
-        std::vector<uint8_t> bytes;
-        if (!ReadWhole(input, bytes))
-            return LoadStr(kCannotRead);
-        return RefusalReason(bytes);
-    }
+    case batch::Outcome::NotSupported:
+        return RefusalReason(result.refusal, result.model);
     case batch::Outcome::OutOfMemory:
         return LoadStr(kOutOfMemory);
     case batch::Outcome::ReadIncomplete:

@@ -9,9 +9,7 @@
 #include <QMetaType>
 #include <QString>
 
-#include <cstdint>
-#include <filesystem>
-#include <span>
+#include <string>
 
 namespace klvj {
 
@@ -22,12 +20,12 @@ struct FailedFile {
 };
 using FailedFiles = QList<FailedFile>;
 
-// The reason for result, the outcome of converting input. A refused input is read again (only then) to
-// tell another camera from a file that is no raw file and from a damaged one.
-QString FailureReason(const batch::ConvertResult& result, const std::filesystem::path& input);
+// The reason for result, the outcome of converting one input. For a refused input batch/ has told
+// another camera from a file that is no raw file and from a damaged one.
+QString FailureReason(const batch::ConvertResult& result);
 
-// The reason a person reads for a refused file of these bytes.
-QString RefusalReason(std::span<const uint8_t> file);
+// The reason a person reads for a refused file of this kind (model: the other camera's Model text).
+QString RefusalReason(batch::RefusalKind kind, const std::string& model);
 
 // The report as text: one line a file, "path<TAB>reason", each line ended by a newline; for the
 // clipboard and for saving.

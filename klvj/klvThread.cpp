@@ -33,7 +33,7 @@ void TKLVThread::ConvertOne(const fs::path& input)
     if (result.outcome == batch::Outcome::Converted)
         ++counts_.converted;
     else
-        failures_ << FailedFile{ToText(currentInput_), FailureReason(result, currentInput_)};
+        failures_ << FailedFile{ToText(currentInput_), FailureReason(result)};
 }
 
 void TKLVThread::Execute()
@@ -45,8 +45,7 @@ void TKLVThread::Execute()
             ConvertOne(input);
         } catch (const std::exception&) {
             // Memory for a path or a text ran out: this file failed and the run ends here.
-            failures_ << FailedFile{ToText(input),
-                                    FailureReason({batch::Outcome::OutOfMemory, -1, {}}, input)};
+            failures_ << FailedFile{ToText(input), FailureReason({batch::Outcome::OutOfMemory, -1, {}})};
             stop = true;
         }
         // The gauge and the count move for every file, so that a run of unreadable files still ends full.

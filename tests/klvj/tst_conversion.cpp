@@ -42,7 +42,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // Stands in for batch::ConvertFile: reads the input (a missing one fails before the converter, code -1),
-// "converts" an input that starts with "RAW" by writing "QRF" + its bytes, refuses any other (code 2).
+// "converts" an input that starts with "RAW" by writing "QRF" + its bytes, refuses any other (code 2) as
+// the real one refuses a file that is no TIFF.
 batch::ConvertResult FakeConvert(const fs::path& input, const fs::path& output)
 {
     std::ifstream in(input, std::ios::binary);
@@ -50,7 +51,7 @@ batch::ConvertResult FakeConvert(const fs::path& input, const fs::path& output)
         return {batch::Outcome::CannotReadInput, -1, "cannot open"};
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (bytes.rfind("RAW", 0) != 0)
-        return {batch::Outcome::NotSupported, 2, "not supported"};
+        return {batch::Outcome::NotSupported, 2, "not supported", batch::RefusalKind::NotTiff, {}};
     std::ofstream out(output, std::ios::binary | std::ios::trunc);
     out << "QRF" << bytes;
     if (!out)

@@ -207,16 +207,17 @@ void TestTexts::FailureReasonNamesWhatWentWrong_data()
     QTest::newRow("input not read in full") << int(batch::Outcome::ReadIncomplete) << "読み込めません";
     QTest::newRow("input cannot be read") << int(batch::Outcome::CannotReadInput) << "読み込めません";
     QTest::newRow("output cannot be written") << int(batch::Outcome::CannotWriteOutput) << "書き込めません";
-    // A refused file that is gone by the time the reason is sought is told as unreadable.
-    QTest::newRow("refused, then gone") << int(batch::Outcome::NotSupported) << "読み込めません";
+    // A refused file is worded from what batch/ found in it, without reading it again.
+    QTest::newRow("refused, no TIFF") << int(batch::Outcome::NotSupported) << "RAW ファイルではありません";
 }
 
 void TestTexts::FailureReasonNamesWhatWentWrong()
 {
     QFETCH(int, outcome);
     QFETCH(QString, reason);
-    const batch::ConvertResult result{static_cast<batch::Outcome>(outcome), -1, "in English"};
-    QCOMPARE(FailureReason(result, "/nonexistent/IMG_0001.tif"), reason);
+    const batch::ConvertResult result{
+        static_cast<batch::Outcome>(outcome), -1, "in English", batch::RefusalKind::NotTiff, {}};
+    QCOMPARE(FailureReason(result), reason);
 }
 
 void TestTexts::IniValuesComeBackExactly_data()

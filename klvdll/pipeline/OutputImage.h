@@ -6,6 +6,7 @@
 #include "pipeline/RawDecoder.h"
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -22,13 +23,14 @@ struct ImageSource {
 // otherwise decode the same strip with the same tables twice and get the same samples.
 class CorrectedMosaic {
 public:
-    // The corrected mosaic of source's raw strip, decoding it on first use; nullptr when it cannot be had.
-    const std::vector<uint16_t> *Obtain(const ImageSource &source, RawGeometry &geometry);
+    // The corrected mosaic of source's raw strip, decoding it on first use; empty when it cannot be had.
+    std::span<const uint16_t> Obtain(const ImageSource &source, RawGeometry &geometry);
     void Release();
 
 private:
-    bool decoded_ = false;
-    std::vector<uint16_t> samples_;
+    // Left uninitialised until the decoder writes every sample: clearing 12 MB first would only cost time.
+    std::unique_ptr<uint16_t[]> samples_;
+    size_t size_ = 0;
     RawGeometry geometry_;
 };
 

@@ -2,9 +2,14 @@
 // inner loops index without checks.
 #include "pipeline/RawCorrection.h"
 
-#include "pipeline/CameraModel.h"
+#include "Invariant.h"
 
 #include <algorithm>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define KLV_CORRECTION_SSE2 1
+#endif
 
 namespace {
 
@@ -33,15 +38,15 @@ struct RowGains {
     const uint8_t *odd;
 };
 
-RowGains GainsOfRow(std::span<const uint8_t> gains, const CameraGeometry &g, uint32_t y)
+RowGains GainsOfRow(std::span<const uint8_t> gains, const CameraGeometry &g, uint32_t blockRow, bool oddRow)
 {
     const size_t planeSize = gains.size() / 3;
     const uint8_t *planeA = gains.data();
     const uint8_t *planeB = planeA + planeSize;
     const uint8_t *planeC = planeB + planeSize;
-    const size_t blockBase = size_t{g.gainsPerRow} * (y / g.gainBlockRows);
-    return y % 2 == 0 ? RowGains{planeB + blockBase, planeA + blockBase}
-                      : RowGains{planeC + blockBase, planeB + blockBase};
+    const size_t blockBase = size_t{g.gainsPerRow} * blockRow;
+    return oddRow ? RowGains{planeC + blockBase, planeB + blockBase}
+                  : RowGains{planeB + blockBase, planeA + blockBase};
 }
 
 inline uint16_t OffsetAndClamp(uint16_t columnOffset, uint16_t rowOffset, uint16_t sample)
@@ -94,7 +99,7 @@ bool ApplyBlockGains(std::span<uint16_t> mosaic, uint32_t width, uint32_t height
     }
     uint16_t *line = mosaic.data();
     for (uint32_t y = 0; y < height; ++y, line += width) {
-        const RowGains row = GainsOfRow(gains, *g, y);
+        const RowGains row = GainsOfRow(gains, *g, y / g->gainBlockRows, y % 2 != 0);
         for (uint32_t x = 0; x < width; x += 2) {
             line[x] = ScaleByGain(line[x], row.even[x / 4]);
             line[x + 1] = ScaleByGain(line[x + 1], row.odd[x / 4]);
@@ -103,27 +108,106 @@ bool ApplyBlockGains(std::span<uint16_t> mosaic, uint32_t width, uint32_t height
     return true;
 }
 
-bool CorrectMosaic(std::span<uint16_t> mosaic, uint32_t width, uint32_t height, const CorrectionTables &t)
+bool MosaicCorrector::Prepare(uint32_t width, uint32_t height, const CorrectionTables &t)
 {
-    const CameraGeometry *g = SelectGainGeometry(t.blockGains.size(), width, height);
-    if (g == nullptr || mosaic.size() != uint64_t{width} * height || t.curve.size() <= kMaxRawSample ||
-        t.columnOffsets.size() != width || t.rowOffsets.size() != height) {
+    gainGeometry_ = SelectGainGeometry(t.blockGains.size(), width, height);
+    if (gainGeometry_ == nullptr || t.curve.size() <= kMaxRawSample || t.columnOffsets.size() != width ||
+        t.rowOffsets.size() != height) {
+        tables_ = nullptr;
         return false;
     }
-    const uint16_t *curve = t.curve.data();
-    const uint16_t *columns = t.columnOffsets.data();
-    uint16_t largest = 0;
-    uint16_t *line = mosaic.data();
-    for (uint32_t y = 0; y < height; ++y, line += width) {
-        const RowGains row = GainsOfRow(t.blockGains, *g, y);
-        const uint16_t rowOffset = t.rowOffsets[y];
-        for (uint32_t x = 0; x < width; x += 2) {
-            const uint16_t a = line[x], b = line[x + 1];
-            largest = std::max({largest, a, b});
-            const uint16_t ca = curve[std::min(a, kMaxRawSample)], cb = curve[std::min(b, kMaxRawSample)];
-            line[x] = ScaleByGain(OffsetAndClamp(columns[x], rowOffset, ca), row.even[x / 4]);
-            line[x + 1] = ScaleByGain(OffsetAndClamp(columns[x + 1], rowOffset, cb), row.odd[x / 4]);
+    tables_ = &t;
+    width_ = width;
+    height_ = height;
+    largest_ = 0;
+    expandedBlockRow_ = UINT32_MAX;
+    return true;
+}
+
+void MosaicCorrector::ExpandGains(uint32_t blockRow)
+{
+    for (uint32_t parity = 0; parity < 2; ++parity) {
+        const RowGains row = GainsOfRow(tables_->blockGains, *gainGeometry_, blockRow, parity != 0);
+        std::vector<uint16_t> &line = rowGains_[parity];
+        line.resize(width_);
+        for (uint32_t x = 0; x < width_; x += 2) {
+            line[x] = row.even[x / 4];
+            line[x + 1] = row.odd[x / 4];
         }
     }
-    return largest <= kMaxRawSample;
+    expandedBlockRow_ = blockRow;
+}
+
+namespace {
+
+// Pass 1 over one row: the curve is a table lookup per sample, which no vector unit before gathers does
+// better than plain loads. Returns the row's largest raw sample.
+uint16_t CurveRow(uint16_t *line, uint32_t width, const uint16_t *curve)
+{
+    uint16_t largest = 0;
+    for (uint32_t x = 0; x < width; ++x) {
+        const uint16_t v = line[x];
+        largest = std::max(largest, v);
+        line[x] = curve[std::min(v, kMaxRawSample)];
+    }
+    return largest;
+}
+
+// Passes 2 and 3 over one row of curve values, with the row's gains expanded to one per photosite.
+void OffsetAndGainRow(uint16_t *line, uint32_t width, const uint16_t *columns, uint16_t rowOffset,
+                      const uint16_t *gains)
+{
+    uint32_t x = 0;
+#ifdef KLV_CORRECTION_SSE2
+    // Eight photosites at a time. 16-bit adds wrap like the scalar sum; after the clamp the value is
+    // 0..4095 and the gain 0..255, so the signed 16x16 products are exact in 32 bits and the rounded
+    // quotient (at most 8160) packs back without saturating.
+    const __m128i offset = _mm_set1_epi16(static_cast<int16_t>(rowOffset));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i top = _mm_set1_epi16(kMaxOffsetSample);
+    const __m128i half = _mm_set1_epi32(64);
+    for (; x + 8 <= width; x += 8) {
+        const __m128i curved = _mm_loadu_si128(reinterpret_cast<const __m128i *>(line + x));
+        const __m128i column = _mm_loadu_si128(reinterpret_cast<const __m128i *>(columns + x));
+        const __m128i gain = _mm_loadu_si128(reinterpret_cast<const __m128i *>(gains + x));
+        __m128i sum = _mm_add_epi16(_mm_add_epi16(column, offset), curved);
+        sum = _mm_min_epi16(_mm_max_epi16(sum, zero), top);
+        const __m128i low = _mm_mullo_epi16(sum, gain);
+        const __m128i high = _mm_mulhi_epi16(sum, gain);
+        const __m128i first = _mm_srai_epi32(_mm_add_epi32(_mm_unpacklo_epi16(low, high), half), 7);
+        const __m128i second = _mm_srai_epi32(_mm_add_epi32(_mm_unpackhi_epi16(low, high), half), 7);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(line + x), _mm_packs_epi32(first, second));
+    }
+#endif
+    for (; x < width; ++x) {
+        line[x] = ScaleByGain(OffsetAndClamp(columns[x], rowOffset, line[x]), static_cast<uint8_t>(gains[x]));
+    }
+}
+
+} // namespace
+
+void MosaicCorrector::CorrectRows(uint16_t *rows, uint32_t firstRow, uint32_t count)
+{
+    KLV_INVARIANT(tables_ != nullptr && firstRow <= height_ && count <= height_ - firstRow);
+    const uint16_t *curve = tables_->curve.data();
+    const uint16_t *columns = tables_->columnOffsets.data();
+    uint16_t *line = rows;
+    for (uint32_t y = firstRow; y < firstRow + count; ++y, line += width_) {
+        const uint32_t blockRow = y / gainGeometry_->gainBlockRows;
+        if (blockRow != expandedBlockRow_) {
+            ExpandGains(blockRow);
+        }
+        largest_ = std::max(largest_, CurveRow(line, width_, curve));
+        OffsetAndGainRow(line, width_, columns, tables_->rowOffsets[y], rowGains_[y % 2].data());
+    }
+}
+
+bool CorrectMosaic(std::span<uint16_t> mosaic, uint32_t width, uint32_t height, const CorrectionTables &t)
+{
+    MosaicCorrector corrector;
+    if (mosaic.size() != uint64_t{width} * height || !corrector.Prepare(width, height, t)) {
+        return false;
+    }
+    corrector.CorrectRows(mosaic.data(), 0, height);
+    return corrector.SamplesInRange();
 }

@@ -4,6 +4,8 @@
 #ifndef KLV_PIPELINE_RAWCORRECTION_H
 #define KLV_PIPELINE_RAWCORRECTION_H
 
+#include "pipeline/CameraModel.h"
+
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -39,9 +41,32 @@ struct CorrectionTables {
     std::vector<uint8_t> convertedGains; // gains of a table stored wider than bytes
 };
 
-// All three passes in one sweep over the mosaic, with the same checks and the same result as
+// All three passes in one sweep, band by band: the same checks and the same result as
 // ApplyResponseCurve, ApplyLineOffsets and ApplyBlockGains run one after the other (which stay as the
-// plain reference): one pass over 6 million samples instead of three.
+// plain reference). The decoder hands each band of rows over while it is still in cache.
+class MosaicCorrector {
+public:
+    // False when the tables do not fit a width x height mosaic; no row may be corrected then.
+    bool Prepare(uint32_t width, uint32_t height, const CorrectionTables &tables);
+    // Corrects `count` rows from firstRow on, which lie at rows, width samples each.
+    void CorrectRows(uint16_t *rows, uint32_t firstRow, uint32_t count);
+    // False once a corrected row held a raw sample above 1024.
+    bool SamplesInRange() const { return largest_ <= kMaxRawSample; }
+
+private:
+    void ExpandGains(uint32_t blockRow);
+
+    const CorrectionTables *tables_ = nullptr;
+    const CameraGeometry *gainGeometry_ = nullptr;
+    uint32_t width_ = 0;
+    uint32_t height_ = 0;
+    uint16_t largest_ = 0;
+    // The gain of every photosite of an even and of an odd row of the current block row.
+    std::vector<uint16_t> rowGains_[2];
+    uint32_t expandedBlockRow_ = UINT32_MAX;
+};
+
+// The whole mosaic in one call.
 bool CorrectMosaic(std::span<uint16_t> mosaic, uint32_t width, uint32_t height,
                    const CorrectionTables &tables);
 

@@ -1,6 +1,7 @@
 // Raw strip decoding: the codec reader delivers the mosaic in row order straight into the caller's buffer,
-// then the three correction passes run in place on it in one sweep (each pass rewrites every sample, so
-// separate buffers per pass would only add copies).
+// a band of rows at a time, and the three correction passes run in place on each band in one sweep while
+// it is still in cache (each pass rewrites every sample, so separate buffers per pass would only add
+// copies).
 #include "pipeline/RawDecoder.h"
 
 #include "jpeg/jpg.h"
@@ -8,6 +9,7 @@
 #include "tiff/TiffTags.h"
 #include "tiff/TiffTypes.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -108,9 +110,14 @@ bool LoadCorrectionTables(const RawFileView &file, uint32_t ifd0Offset, const Ca
     return ReadBlockGains(file, *privateIfd, tables);
 }
 
-// Reads the whole lossless frame into the mosaic. The frame must supply exactly the model's mosaic.
+// Rows decoded per call before they are corrected: a band small enough to stay in the processor's cache
+// between the decoder's writes and the correction's reads.
+constexpr uint32_t kRowsPerBand = 16;
+
+// Reads the whole lossless frame into the mosaic and corrects it band by band. The frame must supply
+// exactly the model's mosaic.
 bool DecodeLosslessStrip(JpgHandle reader, std::span<uint16_t> mosaic, const CameraGeometry &camera,
-                         RawGeometry &geometry)
+                         MosaicCorrector &corrector, RawGeometry &geometry)
 {
     uint32_t process = 0;
     if (jpgReadGetProcess(reader, &process) != JPG_OK || process != JPG_PROCESS_LOSSLESS ||
@@ -127,14 +134,22 @@ bool DecodeLosslessStrip(JpgHandle reader, std::span<uint16_t> mosaic, const Cam
     }
     JpgRect rect{};
     rect.width = geometry.x;
-    rect.height = geometry.y;
     rect.channels = geometry.nf;
     rect.bitsPerSample = geometry.p;
     rect.bitsPerPixel = geometry.nf * 16;
     rect.bytesPerLine = (rect.bitsPerPixel * geometry.x + 7) / 8;
-    rect.data = reinterpret_cast<uint8_t *>(mosaic.data());
-    rect.dataSize = static_cast<int32_t>(mosaic.size_bytes());
-    return jpgReadSpatialToRect(reader, &rect, geometry.y) == JPG_OK;
+    for (uint32_t row = 0; row < camera.height; row += kRowsPerBand) {
+        const uint32_t rows = std::min(kRowsPerBand, camera.height - row);
+        uint16_t *band = mosaic.data() + size_t{row} * camera.width;
+        rect.height = static_cast<int32_t>(rows);
+        rect.data = reinterpret_cast<uint8_t *>(band);
+        rect.dataSize = static_cast<int32_t>(size_t{rows} * camera.width * sizeof(uint16_t));
+        if (jpgReadSpatialToRect(reader, &rect, static_cast<int32_t>(rows)) != JPG_OK) {
+            return false;
+        }
+        corrector.CorrectRows(band, row, rows);
+    }
+    return true;
 }
 
 } // namespace
@@ -153,14 +168,18 @@ bool DecodeRawData(const RawFileView &file, std::span<const uint8_t> rawStream, 
         rawStream.size() > INT32_MAX) {
         return false;
     }
+    MosaicCorrector corrector;
+    if (!corrector.Prepare(camera.width, camera.height, tables)) {
+        return false;
+    }
     JpgHandle reader = nullptr;
     if (jpgReadPrologFromMemory(rawStream.data(), static_cast<int32_t>(rawStream.size()), 0, &reader) !=
         JPG_OK) {
         return false;
     }
-    const bool decoded = DecodeLosslessStrip(reader, mosaic, camera, geometry);
+    const bool decoded = DecodeLosslessStrip(reader, mosaic, camera, corrector, geometry);
     if (jpgReadEpilog(reader) != JPG_OK || !decoded) {
         return false;
     }
-    return CorrectMosaic(mosaic, camera.width, camera.height, tables);
+    return corrector.SamplesInRange();
 }

@@ -5,29 +5,31 @@
 #include "pipeline/OutputImage.h"
 #include "tiff/ByteOrder.h"
 
-const std::vector<uint16_t> *CorrectedMosaic::Obtain(const ImageSource &source, RawGeometry &geometry)
+std::span<const uint16_t> CorrectedMosaic::Obtain(const ImageSource &source, RawGeometry &geometry)
 {
-    if (!decoded_) {
+    if (samples_ == nullptr) {
         const CameraGeometry *camera = FindCameraGeometry(source.model);
         if (camera == nullptr) {
-            return nullptr;
+            return {};
         }
-        samples_.assign(size_t{camera->width} * camera->height, 0);
+        const size_t size = size_t{camera->width} * camera->height;
+        samples_ = std::make_unique_for_overwrite<uint16_t[]>(size);
         const RawFileView file(source.file, source.bigEndian);
-        if (!DecodeRawData(file, source.strip, samples_, source.ifd0Offset, *camera, geometry_)) {
+        if (!DecodeRawData(file, source.strip, {samples_.get(), size}, source.ifd0Offset, *camera,
+                           geometry_)) {
             Release();
-            return nullptr;
+            return {};
         }
-        decoded_ = true;
+        size_ = size;
     }
     geometry = geometry_;
-    return &samples_;
+    return {samples_.get(), size_};
 }
 
 void CorrectedMosaic::Release()
 {
-    decoded_ = false;
-    std::vector<uint16_t>().swap(samples_);
+    samples_.reset();
+    size_ = 0;
 }
 
 bool RgbImage::Build(const ImageSource &source)
@@ -35,12 +37,13 @@ bool RgbImage::Build(const ImageSource &source)
     bytes_.clear();
     const BinningParameters *parameters = FindBinningParameters(source.model);
     RawGeometry geometry;
-    const std::vector<uint16_t> *mosaic = parameters ? mosaic_.Obtain(source, geometry) : nullptr;
-    if (mosaic == nullptr) {
+    const std::span<const uint16_t> mosaic =
+        parameters ? mosaic_.Obtain(source, geometry) : std::span<const uint16_t>();
+    if (mosaic.empty()) {
         return false;
     }
     std::vector<uint16_t> rgb(size_t{parameters->outputWidth} * parameters->outputHeight * 3);
-    if (!BinMosaicToRgb(*mosaic, rgb, *parameters)) {
+    if (!BinMosaicToRgb(mosaic, rgb, *parameters)) {
         return false;
     }
     // The QRF file is little-endian whatever the host.
@@ -55,13 +58,13 @@ bool RawImage::Build(const ImageSource &source)
 {
     bytes_.clear();
     RawGeometry geometry;
-    const std::vector<uint16_t> *mosaic = mosaic_.Obtain(source, geometry);
-    if (mosaic == nullptr) {
+    const std::span<const uint16_t> mosaic = mosaic_.Obtain(source, geometry);
+    if (mosaic.empty()) {
         return false;
     }
     JpegBitstream stream;
     const bool encoded =
-        EncodeLosslessJpeg(mosaic->data(), geometry.x, geometry.y, geometry.p, geometry.nf, stream);
+        EncodeLosslessJpeg(mosaic.data(), geometry.x, geometry.y, geometry.p, geometry.nf, stream);
     // The raw image is the mosaic's last user.
     mosaic_.Release();
     if (!encoded) {

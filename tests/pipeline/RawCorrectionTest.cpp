@@ -2,6 +2,7 @@
 #include "pipeline/RawCorrection.h"
 #include "pipeline/CameraModel.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <numeric>
@@ -171,12 +172,12 @@ TEST(CorrectMosaic, EqualsTheThreePassesInTurn)
         }
         t.columnOffsets.resize(g.width);
         t.rowOffsets.resize(g.height);
-        for (auto &v : t.columnOffsets) {
-            v = static_cast<uint16_t>(random() % 600 - 300);
-        }
-        for (auto &v : t.rowOffsets) {
-            v = static_cast<uint16_t>(random() % 600 - 300);
-        }
+        // Mostly small offsets, and one in four anywhere in 16 bits so that the sum wraps.
+        const auto offset = [&random] {
+            return static_cast<uint16_t>(random() % 4 == 0 ? random() : random() % 600 - 300);
+        };
+        std::generate(t.columnOffsets.begin(), t.columnOffsets.end(), offset);
+        std::generate(t.rowOffsets.begin(), t.rowOffsets.end(), offset);
         const size_t plane = (g.height + g.gainBlockRows - 1) / g.gainBlockRows * size_t{g.gainsPerRow};
         std::vector<uint8_t> gains(3 * plane);
         for (auto &v : gains) {
@@ -194,6 +195,17 @@ TEST(CorrectMosaic, EqualsTheThreePassesInTurn)
         std::vector<uint16_t> fused = mosaic;
         ASSERT_TRUE(CorrectMosaic(fused, g.width, g.height, t));
         EXPECT_TRUE(fused == reference);
+
+        // Band by band, as the decoder hands rows over, in bands that straddle the gain block rows.
+        MosaicCorrector corrector;
+        ASSERT_TRUE(corrector.Prepare(g.width, g.height, t));
+        std::vector<uint16_t> banded = mosaic;
+        for (uint32_t row = 0; row < g.height; row += 7) {
+            const uint32_t rows = std::min<uint32_t>(7, g.height - row);
+            corrector.CorrectRows(banded.data() + size_t{row} * g.width, row, rows);
+        }
+        EXPECT_TRUE(corrector.SamplesInRange());
+        EXPECT_TRUE(banded == reference);
 
         mosaic[mosaic.size() - 1] = 1025;
         EXPECT_FALSE(CorrectMosaic(mosaic, g.width, g.height, t)) << "a sample above 1024 fails";

@@ -72,11 +72,41 @@ private:
     std::size_t capacity_ = 0;
 };
 
+class StagedWrite;
+
+// A converted file whose output is written but not yet flushed and in place (or a conversion whose result
+// is already known). Holding one costs an open file, not the file's bytes.
+class PendingConversion {
+public:
+    PendingConversion(PendingConversion&&) noexcept;
+    PendingConversion& operator=(PendingConversion&&) noexcept;
+    ~PendingConversion(); // an output never completed is dropped
+
+    // A conversion whose result is known already (a failure, or an output left as it was).
+    PendingConversion(ConvertResult known);
+    // An output staged for Complete to flush and put in place.
+    explicit PendingConversion(std::unique_ptr<StagedWrite> write);
+
+    // True when Complete has to wait for the disk; false when the result is known already.
+    bool NeedsFlush() const { return write_ != nullptr; }
+    // Flushes the output to the disk and puts it in place; the file's result. Never throws; call it once,
+    // from any thread.
+    ConvertResult Complete();
+
+private:
+    ConvertResult result_{};
+    std::unique_ptr<StagedWrite> write_;
+};
+
 // Reads input whole (read-only) into buffer, converts it and writes output safely (see SafeWrite.h): the
 // target appears only once complete and flushed. Never throws; safe to call from several threads at once
 // for different outputs, each with its own buffer.
 ConvertResult ConvertFile(const std::filesystem::path& input, const std::filesystem::path& output,
                           const ConvertOptions& options, InputBuffer& buffer);
+// ConvertFile up to the flush: the buffer is free for the next file when this returns, and the flush and
+// the final step are left to PendingConversion::Complete, which may run on another thread meanwhile.
+PendingConversion StartConvertFile(const std::filesystem::path& input, const std::filesystem::path& output,
+                                   const ConvertOptions& options, InputBuffer& buffer);
 // The same with a buffer for this one call.
 ConvertResult ConvertFile(const std::filesystem::path& input, const std::filesystem::path& output,
                           const ConvertOptions& options);

@@ -38,8 +38,7 @@ ConvertResult FromLibraryCode(int32_t code, std::span<const uint8_t> input)
         refused.model = TiffModelText(input);
         return refused;
     }
-    case KLV_NO_MEMORY:
-        return Fail(Outcome::OutOfMemory, "out of memory while converting; free some memory and try again",
+    case KLV_NO_MEMORY: return Fail(Outcome::OutOfMemory, "out of memory while converting; free some memory and try again",
                     code);
     case KLV_READ_INCOMPLETE:
         return Fail(Outcome::ReadIncomplete,
@@ -56,8 +55,28 @@ bool IsSameFile(const fs::path& a, const fs::path& b)
     return fs::equivalent(a, b, ec) && !ec;
 }
 
-ConvertResult Convert(const fs::path& input, const fs::path& output, const ConvertOptions& options,
-                      InputBuffer& buffer)
+ConvertResult FromWrite(const SafeWriteResult& written)
+{
+    switch (written.status) {
+    case SafeWriteStatus::Written: return {Outcome::Converted, KLV_OK, {}};
+    case SafeWriteStatus::TargetExists: return Fail(Outcome::Skipped, written.reason, KLV_OK);
+    case SafeWriteStatus::Failed: break;
+    }
+    return Fail(Outcome::CannotWriteOutput, written.reason, KLV_OK);
+}
+
+ConvertResult OutOfMemory()
+{
+    return {Outcome::OutOfMemory, kNotCalled, "out of memory; free some memory and try again"};
+}
+
+ConvertResult Unexpected(const std::exception& e)
+{
+    return {Outcome::CannotWriteOutput, kNotCalled, std::string("unexpected error: ") + e.what()};
+}
+
+PendingConversion Convert(const fs::path& input, const fs::path& output, const ConvertOptions& options,
+                          InputBuffer& buffer)
 {
     std::error_code ec;
     // Decided before reading: a skipped file costs no conversion.
@@ -96,31 +115,56 @@ ConvertResult Convert(const fs::path& input, const fs::path& output, const Conve
             return Fail(Outcome::NotSupported, "the converter reported success but gave no data", code);
     }
 
-    const SafeWriteResult written =
-        WriteFileSafely(output, std::span<const uint8_t>(qrf.get(), qrfSize), writeOptions);
-    switch (written.status) {
-    case SafeWriteStatus::Written: return {Outcome::Converted, KLV_OK, {}};
-    case SafeWriteStatus::TargetExists: return Fail(Outcome::Skipped, written.reason, KLV_OK);
-    case SafeWriteStatus::Failed: break;
-    }
-    return Fail(Outcome::CannotWriteOutput, written.reason, KLV_OK);
+    StagedWrite staged = StageFileSafely(output, std::span<const uint8_t>(qrf.get(), qrfSize), writeOptions);
+    if (!staged.Staged())
+        return FromWrite(staged.Commit());
+    return PendingConversion(std::make_unique<StagedWrite>(std::move(staged)));
 }
 
 } // namespace
 
-ConvertResult ConvertFile(const fs::path& input, const fs::path& output, const ConvertOptions& options,
-                          InputBuffer& buffer)
+PendingConversion::PendingConversion(ConvertResult known) : result_(std::move(known)) {}
+
+PendingConversion::PendingConversion(std::unique_ptr<StagedWrite> write) : write_(std::move(write)) {}
+
+PendingConversion::PendingConversion(PendingConversion&&) noexcept = default;
+PendingConversion& PendingConversion::operator=(PendingConversion&&) noexcept = default;
+PendingConversion::~PendingConversion() = default;
+
+ConvertResult PendingConversion::Complete()
+{
+    if (!write_)
+        return result_;
+    try {
+        const ConvertResult r = FromWrite(write_->Commit());
+        write_.reset();
+        return r;
+    } catch (const std::bad_alloc&) {
+        return OutOfMemory();
+    } catch (const std::exception& e) {
+        return Unexpected(e);
+    }
+}
+
+PendingConversion StartConvertFile(const fs::path& input, const fs::path& output,
+                                   const ConvertOptions& options, InputBuffer& buffer)
 {
     // Nothing may escape to the caller's thread; what is left to throw is memory for texts and paths.
     try {
-        const ConvertResult r = Convert(input, output, options, buffer);
+        PendingConversion pending = Convert(input, output, options, buffer);
         buffer.TrimAfterUse();
-        return r;
+        return pending;
     } catch (const std::bad_alloc&) {
-        return {Outcome::OutOfMemory, kNotCalled, "out of memory; free some memory and try again"};
+        return PendingConversion(OutOfMemory());
     } catch (const std::exception& e) {
-        return {Outcome::CannotWriteOutput, kNotCalled, std::string("unexpected error: ") + e.what()};
+        return PendingConversion(Unexpected(e));
     }
+}
+
+ConvertResult ConvertFile(const fs::path& input, const fs::path& output, const ConvertOptions& options,
+                          InputBuffer& buffer)
+{
+    return StartConvertFile(input, output, options, buffer).Complete();
 }
 
 ConvertResult ConvertFile(const fs::path& input, const fs::path& output, const ConvertOptions& options)

@@ -104,30 +104,51 @@ bool IsTemporaryName(const std::string& name)
     return true;
 }
 
-SafeWriteResult WriteFileSafely(const fs::path& target, std::span<const uint8_t> bytes,
-                                const SafeWriteOptions& options)
+StagedWrite::StagedWrite(SafeWriteResult early) : early_(std::move(early)) {}
+
+StagedWrite::StagedWrite(std::unique_ptr<StagedFile> file, fs::path target, bool overwrite)
+    : file_(std::move(file)), target_(std::move(target)), overwrite_(overwrite)
+{
+}
+
+StagedWrite::StagedWrite(StagedWrite&&) noexcept = default;
+StagedWrite& StagedWrite::operator=(StagedWrite&&) noexcept = default;
+StagedWrite::~StagedWrite() = default;
+
+StagedWrite StageFileSafely(const fs::path& target, std::span<const uint8_t> bytes,
+                            const SafeWriteOptions& options)
 {
     RemoveStaleTemporariesOnce(target.parent_path());
     // Early, to spare the write; the final step checks again without a gap.
     if (!options.overwrite && TargetPresent(target))
-        return Exists();
+        return StagedWrite(Exists());
 
-    StagedFile file(target, true);
-    if (const std::error_code ec = file.OpenError())
-        return Failed("cannot create the output in " + target.parent_path().string() + ": " + ec.message() +
-                      "; check that the folder exists and that you may write there");
-    if (const std::error_code ec = file.Write(bytes))
-        return Failed(WriteFailureReason(ec));
+    auto file = std::make_unique<StagedFile>(target, true);
+    if (const std::error_code ec = file->OpenError())
+        return StagedWrite(Failed("cannot create the output in " + target.parent_path().string() + ": " +
+                                  ec.message() +
+                                  "; check that the folder exists and that you may write there"));
+    if (const std::error_code ec = file->Write(bytes))
+        return StagedWrite(Failed(WriteFailureReason(ec)));
     if (options.modificationTime)
-        if (const std::error_code ec = file.SetModificationTime(*options.modificationTime))
-            return Failed("cannot set the output's modification time: " + ec.message());
+        if (const std::error_code ec = file->SetModificationTime(*options.modificationTime))
+            return StagedWrite(Failed("cannot set the output's modification time: " + ec.message()));
     if (options.overwrite)
-        if (const std::error_code ec = file.KeepPermissionsOf(target))
-            return Failed("cannot give the output the permissions of the file it replaces: " + ec.message());
+        if (const std::error_code ec = file->KeepPermissionsOf(target))
+            return StagedWrite(
+                Failed("cannot give the output the permissions of the file it replaces: " + ec.message()));
+    return StagedWrite(std::move(file), target, options.overwrite);
+}
 
+SafeWriteResult StagedWrite::Commit()
+{
+    if (early_)
+        return *early_;
     std::error_code ec;
     bool placedAnyway = false;
-    switch (file.Place(target, options.overwrite, ec, placedAnyway)) {
+    const PlaceStatus placed = file_->Place(target_, overwrite_, ec, placedAnyway);
+    file_.reset(); // closed now, and a file that was not placed is gone
+    switch (placed) {
     case PlaceStatus::Placed: return {SafeWriteStatus::Written, {}};
     case PlaceStatus::TargetExists: return Exists();
     case PlaceStatus::Failed: break;
@@ -138,6 +159,12 @@ SafeWriteResult WriteFileSafely(const fs::path& target, std::span<const uint8_t>
     if (ec == std::errc::io_error || ec == std::errc::no_space_on_device || ec == std::errc::file_too_large)
         return Failed(WriteFailureReason(ec)); // fsync reports delayed write failures
     return Failed("cannot put the output in place: " + ec.message() + "; check that no folder has its name");
+}
+
+SafeWriteResult WriteFileSafely(const fs::path& target, std::span<const uint8_t> bytes,
+                                const SafeWriteOptions& options)
+{
+    return StageFileSafely(target, bytes, options).Commit();
 }
 
 } // namespace batch

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -23,6 +24,35 @@ struct SafeWriteResult {
     std::string reason; // when Failed or TargetExists
 };
 
+class StagedFile;
+
+// The first half of a safe write: the bytes are in a file that no one sees yet, and Commit flushes it and
+// puts it in place. Holding one costs an open file, not the bytes; the file is dropped if it is never
+// committed. Lets a caller start on its next file while the disk flushes this one.
+class StagedWrite {
+public:
+    StagedWrite(StagedWrite&&) noexcept;
+    StagedWrite& operator=(StagedWrite&&) noexcept;
+    ~StagedWrite();
+
+    // False when staging already failed or found the target present: Commit then only reports that.
+    bool Staged() const { return file_ != nullptr; }
+    // The write's result: flushes the file to the disk, puts it at the target and flushes the folder,
+    // unless staging already failed (or found the target present without overwrite). Call it once.
+    SafeWriteResult Commit();
+
+private:
+    friend StagedWrite StageFileSafely(const std::filesystem::path&, std::span<const uint8_t>,
+                                       const SafeWriteOptions&);
+    explicit StagedWrite(SafeWriteResult early);
+    StagedWrite(std::unique_ptr<StagedFile> file, std::filesystem::path target, bool overwrite);
+
+    std::optional<SafeWriteResult> early_;
+    std::unique_ptr<StagedFile> file_;
+    std::filesystem::path target_;
+    bool overwrite_ = true;
+};
+
 // Writes bytes into a file that no one sees yet (unnamed where the system allows it, else a named
 // temporary beside the target), flushes it to the disk, puts it at the target in one step and flushes the
 // folder. The target is never left partial or truncated, and after a crash or power loss it is the old
@@ -31,6 +61,9 @@ struct SafeWriteResult {
 // write into a folder removes the temporaries that killed writers left there.
 SafeWriteResult WriteFileSafely(const std::filesystem::path& target, std::span<const uint8_t> bytes,
                                 const SafeWriteOptions& options);
+// The same in two steps: everything up to the flush now, the rest in StagedWrite::Commit.
+StagedWrite StageFileSafely(const std::filesystem::path& target, std::span<const uint8_t> bytes,
+                            const SafeWriteOptions& options);
 
 } // namespace batch
 

@@ -87,6 +87,40 @@ TEST(WriteFileSafely, WritesExactBytesAndLeavesNoTemporaryFile)
     EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"a.QRF"});
 }
 
+// Staged and committed in two steps, as qrfconvert does while it converts the next file: the target
+// appears only at the commit, and a staged write that is dropped leaves nothing behind.
+TEST(StageFileSafely, TargetAppearsAtCommitAndADroppedStageLeavesNothing)
+{
+    TestFolder dir;
+    const auto bytes = Pattern(100000, 3);
+    {
+        batch::StagedWrite dropped = batch::StageFileSafely(dir / "b.QRF", Pattern(10, 4), {});
+        EXPECT_TRUE(dropped.Staged());
+        batch::StagedWrite staged = batch::StageFileSafely(dir / "a.QRF", bytes, {});
+        ASSERT_TRUE(staged.Staged());
+        EXPECT_FALSE(fs::exists(dir / "a.QRF"));
+        const auto r = staged.Commit();
+        EXPECT_EQ(r.status, batch::SafeWriteStatus::Written) << r.reason;
+        EXPECT_EQ(ReadBytes(dir / "a.QRF"), bytes);
+    }
+    EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"a.QRF"});
+
+    // Without overwrite a target that appears between staging and commit is kept.
+    batch::SafeWriteOptions keep;
+    keep.overwrite = false;
+    batch::StagedWrite late = batch::StageFileSafely(dir / "c.QRF", bytes, keep);
+    ASSERT_TRUE(late.Staged());
+    WriteBytes(dir / "c.QRF", Pattern(7, 5));
+    EXPECT_EQ(late.Commit().status, batch::SafeWriteStatus::TargetExists);
+    EXPECT_EQ(ReadBytes(dir / "c.QRF"), Pattern(7, 5));
+
+    // A stage that failed reports its failure at the commit.
+    batch::StagedWrite failed = batch::StageFileSafely(dir / "missing" / "d.QRF", bytes, {});
+    EXPECT_FALSE(failed.Staged());
+    EXPECT_EQ(failed.Commit().status, batch::SafeWriteStatus::Failed);
+    EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"a.QRF", "c.QRF"}));
+}
+
 TEST(WriteFileSafely, ReplacesALongerExistingFileWithoutLeavingItsTail)
 {
     TestFolder dir;

@@ -1,6 +1,7 @@
 // The parallel runner: every task once, its result at its own index, no more files at once than jobs,
 // and nothing started after a stop.
 #include "JobRunner.h"
+#include "SampleFiles.h"
 #include "TestFolder.h"
 
 #include <gtest/gtest.h>
@@ -96,4 +97,65 @@ TEST(ConcurrentRunner, NoTaskStartsAfterStopAndThoseUnderWayFinish)
     CountingObserver none;
     for (const auto& r : RunTasks(tasks, 4, {}, stopped, none))
         EXPECT_FALSE(r);
+}
+
+// Converted files, whose outputs are flushed on helper threads while the workers go on: every output is in
+// place with the bytes of a conversion alone when its task is reported, and no temporary is left, also
+// when a stop comes in the middle.
+TEST(ConcurrentRunner, FlushedOutputsAreInPlaceWhenReported)
+{
+    SKIP_WITHOUT_GOOD_SAMPLES();
+    testfiles::TestFolder dir;
+    std::vector<Task> tasks;
+    for (uint32_t i = 0; i < 6; ++i) {
+        const fs::path input = dir / ("in" + std::to_string(i) + ".tif");
+        std::string error;
+        ASSERT_TRUE(MakeSampleRaw(1 + i % 2, i + 1, input, error)) << error;
+        tasks.push_back({input, dir / "out" / ("in" + std::to_string(i) + ".QRF"), std::nullopt});
+    }
+    fs::create_directory(dir / "out");
+    fs::create_directory(dir / "alone");
+
+    // Checks each output as its task is reported, from the thread that reports it.
+    class CheckingObserver : public RunObserver {
+    public:
+        void Started(size_t, const Task&) override {}
+        void Finished(size_t, const Task& task, const TaskResult& r) override
+        {
+            std::error_code ec;
+            const bool present = fs::file_size(task.output, ec) > 0 && !ec;
+            std::lock_guard lock(mutex);
+            if (r.result.outcome == batch::Outcome::Converted && present)
+                ++inPlace;
+        }
+        std::mutex mutex;
+        size_t inPlace = 0;
+    };
+
+    std::atomic<bool> stop{false};
+    CheckingObserver observer;
+    const auto results = RunTasks(tasks, 2, {}, stop, observer);
+    EXPECT_EQ(observer.inPlace, tasks.size());
+    for (size_t i = 0; i < tasks.size(); ++i) {
+        ASSERT_TRUE(results[i]) << i;
+        EXPECT_EQ(results[i]->result.outcome, batch::Outcome::Converted) << results[i]->result.reason;
+        const fs::path alone = dir / "alone" / tasks[i].output.filename();
+        ASSERT_EQ(batch::ConvertFile(tasks[i].input, alone, {}).outcome, batch::Outcome::Converted);
+        EXPECT_EQ(testfiles::ReadBytes(tasks[i].output), testfiles::ReadBytes(alone)) << i;
+    }
+    EXPECT_EQ(testfiles::NamesIn(dir / "out").size(), tasks.size()) << "no temporaries left";
+
+    // Stopped after the first report: what was under way is in place, nothing else was written.
+    fs::remove_all(dir / "out");
+    fs::create_directory(dir / "out");
+    std::atomic<bool> stopSoon{false};
+    CountingObserver stopping(&stopSoon, 1);
+    const auto partial = RunTasks(tasks, 2, {}, stopSoon, stopping);
+    size_t ran = 0;
+    for (size_t i = 0; i < tasks.size(); ++i) {
+        EXPECT_EQ(partial[i].has_value(), fs::exists(tasks[i].output)) << i;
+        ran += partial[i].has_value();
+    }
+    EXPECT_LT(ran, tasks.size());
+    EXPECT_EQ(testfiles::NamesIn(dir / "out").size(), ran) << "no temporaries left";
 }

@@ -1,7 +1,11 @@
-// A shared counter hands out task indices; each thread writes only its own results' slots.
+// A shared counter hands out task indices; each thread writes only its own results' slots. A thread's
+// output is flushed to the disk on a helper thread while it converts its next file.
 #include "JobRunner.h"
 
 #include <algorithm>
+#include <future>
+#include <memory>
+#include <system_error>
 #include <thread>
 
 namespace qrfconvert {
@@ -13,23 +17,48 @@ std::vector<std::optional<TaskResult>> RunTasks(const std::vector<Task>& tasks, 
     std::vector<std::optional<TaskResult>> results(tasks.size());
     std::atomic<size_t> next{0};
 
+    // Finishes task i: flushes its output, records the result and tells the observer.
+    auto complete = [&](size_t i, batch::PendingConversion& pending,
+                        std::chrono::steady_clock::time_point begin) {
+        TaskResult r{pending.Complete()};
+        r.time = std::chrono::steady_clock::now() - begin;
+        results[i] = r;
+        observer.Finished(i, tasks[i], r);
+    };
+
     auto work = [&] {
         batch::InputBuffer buffer; // this thread's, reused for every file it converts
+        // The previous file's flush, which waits for the disk while this thread converts the next file. One
+        // at a time per thread: a slow disk holds the conversions back instead of piling up open files.
+        std::future<void> flushing;
         for (;;) {
             if (stop.load(std::memory_order_relaxed))
-                return;
+                break;
             const size_t i = next.fetch_add(1, std::memory_order_relaxed);
             if (i >= tasks.size())
-                return;
+                break;
             const Task& task = tasks[i];
             observer.Started(i, task);
             const auto begin = std::chrono::steady_clock::now();
-            TaskResult r{task.preset ? *task.preset
-                                     : batch::ConvertFile(task.input, task.output, options, buffer)};
-            r.time = std::chrono::steady_clock::now() - begin;
-            results[i] = r;
-            observer.Finished(i, task, r);
+            batch::PendingConversion pending =
+                task.preset ? batch::PendingConversion(*task.preset)
+                            : batch::StartConvertFile(task.input, task.output, options, buffer);
+            if (flushing.valid())
+                flushing.get();
+            if (!pending.NeedsFlush()) {
+                complete(i, pending, begin);
+                continue;
+            }
+            auto held = std::make_shared<batch::PendingConversion>(std::move(pending));
+            try {
+                flushing = std::async(std::launch::async,
+                                      [&complete, i, begin, held] { complete(i, *held, begin); });
+            } catch (const std::system_error&) {
+                complete(i, *held, begin); // no thread to be had: flush here
+            }
         }
+        if (flushing.valid())
+            flushing.get();
     };
 
     const size_t threads = std::min<size_t>(std::max(jobs, 1u), tasks.size());

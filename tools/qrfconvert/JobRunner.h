@@ -25,7 +25,9 @@ public:
 };
 
 // Converts the tasks in order with `jobs` threads, so that at most `jobs` files are in memory at once.
-// Once stop is raised no further task starts; those under way finish. The result of task i is at i;
+// While a thread converts a file, its previous output is flushed to the disk and put in place on a helper
+// thread; the task counts as finished (observer, result) only then. Once stop is raised no further task
+// starts; those under way finish, their outputs in place. The result of task i is at i;
 // an empty one was never started.
 std::vector<std::optional<TaskResult>> RunTasks(const std::vector<Task>& tasks, unsigned jobs,
                                                 const batch::ConvertOptions& options,

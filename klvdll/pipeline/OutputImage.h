@@ -39,13 +39,29 @@ public:
     virtual ~OutputImage() = default;
     // Makes the image's bytes; false when it cannot be built (the image then holds no bytes).
     virtual bool Build(const ImageSource &source) = 0;
-    uint32_t GetSize() const { return static_cast<uint32_t>(bytes_.size()); }
+    uint32_t GetSize() const { return static_cast<uint32_t>(Bytes().size()); }
     // Copies min(length, GetSize ()) bytes and returns that count.
     uint32_t CopyTo(uint8_t *destination, uint32_t length) const;
-    std::span<const uint8_t> Bytes() const { return bytes_; }
+    std::span<const uint8_t> Bytes() const
+    {
+        return stream_ ? std::span<const uint8_t>(stream_.get(), streamSize_) : std::span<const uint8_t>(bytes_);
+    }
 
 protected:
+    // Drops whatever bytes the image holds.
+    void Clear();
+    // Takes a codec writer's stream as the image's bytes where the codec wrote it: the raw image's
+    // megabytes would otherwise be copied once more only to be copied into the QRF file.
+    void AdoptStream(uint8_t *data, uint32_t size);
+
     std::vector<uint8_t> bytes_;
+
+private:
+    struct StreamRelease {
+        void operator()(uint8_t *data) const;
+    };
+    std::unique_ptr<uint8_t, StreamRelease> stream_;
+    uint32_t streamSize_ = 0;
 };
 
 class PreviewImage final : public OutputImage {

@@ -28,13 +28,32 @@ uint32_t OutputImage::CopyTo(uint8_t *destination, uint32_t length) const
     if (destination == nullptr || count == 0) {
         return 0;
     }
-    std::memcpy(destination, bytes_.data(), count);
+    std::memcpy(destination, Bytes().data(), count);
     return count;
+}
+
+void OutputImage::Clear()
+{
+    bytes_.clear();
+    stream_.reset();
+    streamSize_ = 0;
+}
+
+void OutputImage::AdoptStream(uint8_t *data, uint32_t size)
+{
+    Clear();
+    stream_.reset(data);
+    streamSize_ = size;
+}
+
+void OutputImage::StreamRelease::operator()(uint8_t *data) const
+{
+    FreeJpegBitstream(data); // a block the writer handed out; the codec heap takes it back
 }
 
 bool PreviewImage::Build(const ImageSource &source)
 {
-    bytes_.clear();
+    Clear();
     // The strip's size is the camera's word only: a short one must not be read past its end.
     if (source.strip.size() < kPictureBytes) {
         return false;
@@ -44,7 +63,7 @@ bool PreviewImage::Build(const ImageSource &source)
 
 bool ThumbnailImage::Build(const ImageSource &source)
 {
-    bytes_.clear();
+    Clear();
     std::vector<uint8_t> canvas(kThumbnailBytes);
     if (!BuildThumbnailCanvas(source.strip, canvas)) {
         return false;

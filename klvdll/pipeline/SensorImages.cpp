@@ -34,7 +34,7 @@ void CorrectedMosaic::Release()
 
 bool RgbImage::Build(const ImageSource &source)
 {
-    bytes_.clear();
+    Clear();
     const BinningParameters *parameters = FindBinningParameters(source.model);
     RawGeometry geometry;
     const std::span<const uint16_t> mosaic =
@@ -56,7 +56,7 @@ bool RgbImage::Build(const ImageSource &source)
 
 bool RawImage::Build(const ImageSource &source)
 {
-    bytes_.clear();
+    Clear();
     RawGeometry geometry;
     const std::span<const uint16_t> mosaic = mosaic_.Obtain(source, geometry);
     if (mosaic.empty()) {
@@ -70,5 +70,9 @@ bool RawImage::Build(const ImageSource &source)
     if (!encoded) {
         return false;
     }
-    return KeepBitstream(stream, bytes_);
+    if (stream.data == nullptr) {
+        return KeepBitstream(stream, bytes_);
+    }
+    AdoptStream(stream.data, stream.size);
+    return true;
 }

@@ -330,6 +330,37 @@ bool WriteFile(const fs::path &path, const std::vector<uint8_t> &bytes)
     return static_cast<bool>(out);
 }
 
+struct Scaling {
+    bool ok = false;
+    double ratio = 0.0; // median -j 1 time over median -j 2 time
+};
+
+// qrfconvert -j 1 and -j 2 over the files of source into folders under outputs, interleaved; prints the
+// medians.
+Scaling MeasureScaling(const Options &options, const fs::path &source, const fs::path &outputs)
+{
+    TimeSeries j1, j2;
+    bool ok = true;
+    for (int r = 0; r < options.processRounds; ++r) {
+        // Alternate which worker count goes first, so that neither always finds a warm page cache.
+        for (int k = 0; k < 2; ++k) {
+            const int jobs = ((r + k) % 2 == 0) ? 1 : 2;
+            const fs::path out = outputs / ("out-j" + std::to_string(jobs));
+            const ChildResult res = RunChild({options.qrfconvert, "-q", "-f", "-j", std::to_string(jobs),
+                                              "-o", out.string(), source.string()});
+            ok = ok && res.started && res.exitCode == 0;
+            (jobs == 1 ? j1 : j2).Add(res.seconds);
+        }
+    }
+    Check(ok, "qrfconvert -j 1 and -j 2 convert eight model-2 files into " + outputs.string());
+    std::printf(
+        "  eight clean model-2 files, median of %zu: -j 1 %.0f ms (%.0f..%.0f), -j 2 %.0f ms (%.0f..%.0f): "
+        "%.2fx\n",
+        j1.Count(), j1.Median() * 1e3, j1.Min() * 1e3, j1.Max() * 1e3, j2.Median() * 1e3, j2.Min() * 1e3,
+        j2.Max() * 1e3, j2.Median() > 0 ? j1.Median() / j2.Median() : 0.0);
+    return {ok, j2.Median() > 0 ? j1.Median() / j2.Median() : 0.0};
+}
+
 // Peak memory of one model-2 conversion and the speed-up of two workers over one, by running qrfconvert.
 void MeasureProcesses(const Options &options, const fs::path &work, Verdicts &verdicts)
 {
@@ -338,8 +369,8 @@ void MeasureProcesses(const Options &options, const fs::path &work, Verdicts &ve
         std::printf("  skipped: qrfconvert not built\n");
         return;
     }
-    const fs::path one = work / "one", eight = work / "eight", out1 = work / "out-j1", out2 = work / "out-j2";
-    for (const fs::path &p : {one, eight, out1, out2})
+    const fs::path one = work / "one", eight = work / "eight", out1 = work / "out-j1";
+    for (const fs::path &p : {one, eight, out1})
         fs::create_directories(p);
     // A clean and a noisy file in one run: the peak then also shows what the heap keeps between files.
     bool written = WriteFile(one / "model2-clean.tif", MakeSampleFile(2, 0)) &&
@@ -373,25 +404,19 @@ void MeasureProcesses(const Options &options, const fs::path &work, Verdicts &ve
             verdicts.Add("peak memory of one model-2 conversion, MB", peakMb, std::nullopt, 80.0, false, "");
     }
 
-    TimeSeries j1, j2;
-    bool scalingOk = true;
-    for (int r = 0; r < options.processRounds; ++r) {
-        // Alternate which worker count goes first, so that neither always finds a warm page cache.
-        for (int k = 0; k < 2; ++k) {
-            const int jobs = ((r + k) % 2 == 0) ? 1 : 2;
-            const ChildResult res = run(jobs, eight, jobs == 1 ? out1 : out2);
-            scalingOk = scalingOk && res.started && res.exitCode == 0;
-            (jobs == 1 ? j1 : j2).Add(res.seconds);
-        }
+    const auto scaling = MeasureScaling(options, eight, work);
+    if (scaling.ok && scaling.ratio > 0)
+        verdicts.Add("qrfconvert -j 2 speed-up over -j 1, eight model-2 files", scaling.ratio, std::nullopt,
+                     1.9, true, "x");
+    // The same into a folder in memory, where writing and flushing the outputs costs the processors next
+    // to nothing: what the workers scale to when the disk's part is taken away. For reading, not a target.
+    const fs::path memory = fs::path("/dev/shm") / work.filename();
+    std::error_code ec;
+    if (fs::create_directories(memory, ec) && !ec) {
+        std::printf("  the same with the output folder in memory (%s), for comparison:\n", memory.c_str());
+        MeasureScaling(options, eight, memory);
+        fs::remove_all(memory, ec);
     }
-    Check(scalingOk, "qrfconvert -j 1 and -j 2 convert eight model-2 files");
-    std::printf(
-        "  eight clean model-2 files, median of %zu: -j 1 %.0f ms (%.0f..%.0f), -j 2 %.0f ms (%.0f..%.0f)\n",
-        j1.Count(), j1.Median() * 1e3, j1.Min() * 1e3, j1.Max() * 1e3, j2.Median() * 1e3, j2.Min() * 1e3,
-        j2.Max() * 1e3);
-    if (scalingOk && j2.Median() > 0)
-        verdicts.Add("qrfconvert -j 2 speed-up over -j 1, eight model-2 files", j1.Median() / j2.Median(),
-                     std::nullopt, 1.9, true, "x");
 }
 
 } // namespace

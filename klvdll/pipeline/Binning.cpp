@@ -88,6 +88,50 @@ BinLayout ComputeBinLayout(uint32_t units, uint32_t bins, float step)
     return layout;
 }
 
+RgbBinner::RgbBinner(const BinningParameters &p, std::span<uint16_t> output)
+    : p_(p), cells_(ComputeBinLayout(p.mosaicWidth / 2, p.outputWidth, p.horizontalStep)),
+      rows_(ComputeBinLayout(p.mosaicHeight / 2, p.outputHeight, p.verticalStep)),
+      pairRow_(size_t{p.outputWidth} * 3), sums_(size_t{p.outputWidth} * 3), output_(output)
+{
+}
+
+void RgbBinner::FinishRow()
+{
+    const size_t rowValues = sums_.size();
+    uint16_t *out = output_.data() + row_ * rowValues;
+    for (size_t i = 0; i < rowValues; ++i) {
+        out[i] = static_cast<uint16_t>(Scale(sums_[i], rows_.scale[row_])); // low 16 bits
+    }
+    std::fill(sums_.begin(), sums_.end(), 0);
+    ++row_;
+}
+
+void RgbBinner::TakeRows(const uint16_t *rows, uint32_t firstRow, uint32_t count)
+{
+    const uint32_t firstPair = firstRow / 2;
+    for (uint32_t pair = firstPair; pair < firstPair + count / 2; ++pair) {
+        // Output rows whose pairs have all come are finished; bins take consecutive pairs in order.
+        while (row_ < p_.outputHeight && pair >= rows_.first[row_] + rows_.members[row_]) {
+            FinishRow();
+        }
+        if (row_ == p_.outputHeight || pair < rows_.first[row_]) {
+            continue; // a pair that no bin takes
+        }
+        const uint16_t *top = rows + size_t{2} * (pair - firstPair) * p_.mosaicWidth;
+        BinRowPair(top, top + p_.mosaicWidth, cells_, pairRow_.data());
+        for (size_t i = 0; i < sums_.size(); ++i) {
+            sums_[i] += pairRow_[i];
+        }
+    }
+}
+
+void RgbBinner::Finish()
+{
+    while (row_ < p_.outputHeight) {
+        FinishRow();
+    }
+}
+
 bool BinMosaicToRgb(std::span<const uint16_t> mosaic, std::span<uint16_t> output, const BinningParameters &p)
 {
     const uint64_t outValues = uint64_t{p.outputWidth} * p.outputHeight * 3;
@@ -95,27 +139,9 @@ bool BinMosaicToRgb(std::span<const uint16_t> mosaic, std::span<uint16_t> output
         return false;
     }
     try {
-        const BinLayout cells = ComputeBinLayout(p.mosaicWidth / 2, p.outputWidth, p.horizontalStep);
-        const BinLayout rows = ComputeBinLayout(p.mosaicHeight / 2, p.outputHeight, p.verticalStep);
-        const size_t rowValues = size_t{p.outputWidth} * 3;
-        std::vector<int32_t> pairRow(rowValues);
-        std::vector<int32_t> sums(rowValues);
-
-        for (uint32_t r = 0; r < p.outputHeight; ++r) {
-            std::fill(sums.begin(), sums.end(), 0);
-            const uint32_t end = rows.first[r] + rows.members[r];
-            for (uint32_t pair = rows.first[r]; pair < end; ++pair) {
-                const uint16_t *top = mosaic.data() + size_t{2} * pair * p.mosaicWidth;
-                BinRowPair(top, top + p.mosaicWidth, cells, pairRow.data());
-                for (size_t i = 0; i < rowValues; ++i) {
-                    sums[i] += pairRow[i];
-                }
-            }
-            uint16_t *out = output.data() + r * rowValues;
-            for (size_t i = 0; i < rowValues; ++i) {
-                out[i] = static_cast<uint16_t>(Scale(sums[i], rows.scale[r])); // low 16 bits
-            }
-        }
+        RgbBinner binner(p, output);
+        binner.TakeRows(mosaic.data(), 0, p.mosaicHeight & ~1u);
+        binner.Finish();
     } catch (const std::bad_alloc &) {
         return false;
     }

@@ -42,4 +42,30 @@ BinLayout ComputeBinLayout(uint32_t units, uint32_t bins, float step);
 // outputWidth x outputHeight x 3 values. Fails only when working storage cannot be had.
 bool BinMosaicToRgb(std::span<const uint16_t> mosaic, std::span<uint16_t> output, const BinningParameters &p);
 
+// The same binning fed with the mosaic a band of rows at a time, top to bottom, so that no whole mosaic
+// has to be held: each output row is finished as soon as its last row pair has come. The sums are the
+// same additions in the same order, so the output is that of BinMosaicToRgb.
+class RgbBinner {
+public:
+    // Prepares for a mosaic of p's size, writing into output (outputWidth x outputHeight x 3 values, kept
+    // by the caller until Finish); throws std::bad_alloc when working storage cannot be had.
+    RgbBinner(const BinningParameters &p, std::span<uint16_t> output);
+    // `count` mosaic rows from firstRow on, mosaicWidth samples each; firstRow and count are even, and
+    // the bands follow one another without a gap.
+    void TakeRows(const uint16_t *rows, uint32_t firstRow, uint32_t count);
+    // Finishes the output rows that are left.
+    void Finish();
+
+private:
+    void FinishRow();
+
+    const BinningParameters &p_;
+    BinLayout cells_;
+    BinLayout rows_;
+    std::vector<int32_t> pairRow_;
+    std::vector<int32_t> sums_;
+    std::span<uint16_t> output_;
+    uint32_t row_ = 0; // the output row being summed
+};
+
 #endif

@@ -49,15 +49,15 @@ ImageSet::ImageSet()
 {
     images_[0] = std::make_unique<PreviewImage>();
     images_[1] = std::make_unique<ThumbnailImage>();
-    images_[2] = std::make_unique<RgbImage>(mosaic_);
-    images_[3] = std::make_unique<RawImage>(mosaic_);
+    images_[2] = std::make_unique<RgbImage>(sensorPass_);
+    images_[3] = std::make_unique<RawImage>(sensorPass_);
 }
 
 ImageSet::~ImageSet() = default;
 
 void ImageSet::Reset()
 {
-    mosaic_.Release();
+    sensorPass_.Release();
     file_ = {};
     input_.reset();
     ifd0Strip_ = {};

@@ -52,7 +52,7 @@ private:
     int model_ = kUnknownCameraModel;
     bool bigEndian_ = false;
     uint32_t ifd0Offset_ = 0;
-    CorrectedMosaic mosaic_; // shared by images 2 and 3; declared before them, which refer to it
+    SensorPass sensorPass_; // shared by images 2 and 3; declared before them, which refer to it
     std::map<int, std::unique_ptr<OutputImage>> images_;
 };
 

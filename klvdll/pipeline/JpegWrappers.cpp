@@ -121,29 +121,66 @@ bool KeepBitstream(const JpegBitstream &stream, std::vector<uint8_t> &bytes)
     return true;
 }
 
-bool EncodeLosslessJpeg(const uint16_t *samples, int32_t x, int32_t y, int32_t p, int32_t nf,
-                        JpegBitstream &out)
+LosslessJpegWriter::~LosslessJpegWriter()
+{
+    if (handle_ != nullptr) {
+        JpegBitstream dropped;
+        FinishEncoding(handle_, false, dropped); // releases the context and any stream begun
+    }
+}
+
+bool LosslessJpegWriter::Open(int32_t x, int32_t y, int32_t p, int32_t nf, JpegBitstream &out)
 {
     // The samples are handed to the writer as two-byte values; narrower precisions would need one byte.
-    if (samples == nullptr || p <= 8 || p > 16 || x <= 0 || y <= 0 || nf <= 0 ||
+    if (handle_ != nullptr || p <= 8 || p > 16 || x <= 0 || y <= 0 || nf <= 0 ||
         int64_t{x} * nf * 2 * y > INT32_MAX) {
         return false;
     }
-    JpgHandle handle = nullptr;
-    if (!OpenWriter(handle, out)) {
+    if (!OpenWriter(handle_, out)) {
+        handle_ = nullptr;
         return false;
     }
-    JpgRect rect = DescribeRect(x, y, p, nf);
-    rect.dataSize = rect.bytesPerLine * y;
-    // The writer only reads the rectangle, so it codes straight from the caller's samples: a copy would
-    // hold the same bytes and cost a mosaic's worth of memory.
-    rect.data = const_cast<uint8_t *>(reinterpret_cast<const uint8_t *>(samples));
+    rect_ = DescribeRect(x, y, p, nf);
+    coded_ = true;
+    return true;
+}
 
-    const JpgStatus status = jpgWriteSpatialFromRect(handle, &rect, y);
+bool LosslessJpegWriter::WriteLines(const uint16_t *samples, int32_t lines, JpegBitstream &out)
+{
+    if (handle_ == nullptr || !coded_ || samples == nullptr) {
+        coded_ = false;
+        return false;
+    }
+    rect_.dataSize = rect_.bytesPerLine * lines;
+    // The writer only reads the rectangle, so it codes straight from the caller's samples: a copy would
+    // hold the same bytes and cost memory.
+    rect_.data = const_cast<uint8_t *>(reinterpret_cast<const uint8_t *>(samples));
+    const JpgStatus status = jpgWriteSpatialFromRect(handle_, &rect_, lines);
     if (status != JPG_OK) {
         NoteFailure(out, "jpgWriteSpatialFromRect", status);
+        coded_ = false;
     }
-    return FinishEncoding(handle, status == JPG_OK, out);
+    return coded_;
+}
+
+bool LosslessJpegWriter::Finish(JpegBitstream &out)
+{
+    if (handle_ == nullptr) {
+        return false;
+    }
+    const JpgHandle handle = std::exchange(handle_, nullptr);
+    return FinishEncoding(handle, coded_, out);
+}
+
+bool EncodeLosslessJpeg(const uint16_t *samples, int32_t x, int32_t y, int32_t p, int32_t nf,
+                        JpegBitstream &out)
+{
+    LosslessJpegWriter writer;
+    if (samples == nullptr || !writer.Open(x, y, p, nf, out)) {
+        return false;
+    }
+    writer.WriteLines(samples, y, out);
+    return writer.Finish(out);
 }
 
 bool EncodeBaselineJpeg(const uint8_t *pixels, int32_t width, int32_t height, int32_t bits, int32_t channels,

@@ -24,6 +24,29 @@ struct JpegBitstream {
 bool EncodeLosslessJpeg(const uint16_t *samples, int32_t x, int32_t y, int32_t p, int32_t nf,
                         JpegBitstream &out);
 
+// The same encoding fed a band of lines at a time, so that the lines need not all be held at once. Failing
+// calls are noted in `out` as EncodeLosslessJpeg notes them; after a failure later calls fail too.
+class LosslessJpegWriter {
+public:
+    LosslessJpegWriter() = default;
+    ~LosslessJpegWriter(); // an encoding left unfinished is ended and its stream released
+    LosslessJpegWriter(const LosslessJpegWriter &) = delete;
+    LosslessJpegWriter &operator=(const LosslessJpegWriter &) = delete;
+
+    // A frame of y lines of x pixels of nf two-byte samples, precision p; refused as EncodeLosslessJpeg
+    // refuses it.
+    bool Open(int32_t x, int32_t y, int32_t p, int32_t nf, JpegBitstream &out);
+    // The next `lines` lines, directly adjacent.
+    bool WriteLines(const uint16_t *samples, int32_t lines, JpegBitstream &out);
+    // Ends the encoding; out gets the stream when the frame was opened and every call succeeded.
+    bool Finish(JpegBitstream &out);
+
+private:
+    JpgHandle handle_ = nullptr;
+    JpgRect rect_{};
+    bool coded_ = false;
+};
+
 // Baseline JPEG (the writer's defaults) of width x height pixels of channels bytes in red, green, blue
 // order. The caller's pixels are not changed.
 bool EncodeBaselineJpeg(const uint8_t *pixels, int32_t width, int32_t height, int32_t bits, int32_t channels,

@@ -3,6 +3,7 @@
 #ifndef KLV_PIPELINE_OUTPUTIMAGE_H
 #define KLV_PIPELINE_OUTPUTIMAGE_H
 
+#include "pipeline/JpegWrappers.h"
 #include "pipeline/RawDecoder.h"
 
 #include <cstdint>
@@ -19,19 +20,33 @@ struct ImageSource {
     int model = kUnknownCameraModel;
 };
 
-// The corrected mosaic, decoded once for both images made from it. The RGB and the raw image would
-// otherwise decode the same strip with the same tables twice and get the same samples.
-class CorrectedMosaic {
+// The one pass over the raw strip that images 2 and 3 are made from: decoded, corrected, binned and
+// compressed again a band of rows at a time, so that no whole mosaic is held and each band is read while
+// it is still in cache. The pass runs when either image is built first; each image then takes its own
+// result, so failures are found and reported in the images' order as before.
+class SensorPass {
 public:
-    // The corrected mosaic of source's raw strip, decoding it on first use; empty when it cannot be had.
-    std::span<const uint16_t> Obtain(const ImageSource &source, RawGeometry &geometry);
+    SensorPass() = default;
+    ~SensorPass();
+    SensorPass(const SensorPass &) = delete;
+    SensorPass &operator=(const SensorPass &) = delete;
+
+    // Runs the pass over source's raw strip unless it has run already; false when the strip cannot be
+    // decoded and corrected (both images fail then).
+    bool Run(const ImageSource &source);
+    // Image 2's samples (host order), or nullptr when binning failed.
+    const std::vector<uint16_t> *Rgb() const { return binned_ ? &rgb_ : nullptr; }
+    // Image 3's stream, handed over once; data is null when the encoding failed.
+    JpegBitstream TakeRawStream();
+    // Forgets the pass and releases what it holds, for the next input.
     void Release();
 
 private:
-    // Left uninitialised until the decoder writes every sample: clearing 12 MB first would only cost time.
-    std::unique_ptr<uint16_t[]> samples_;
-    size_t size_ = 0;
-    RawGeometry geometry_;
+    bool ran_ = false;
+    bool decoded_ = false;
+    bool binned_ = false;
+    std::vector<uint16_t> rgb_;
+    JpegBitstream raw_;
 };
 
 class OutputImage {
@@ -76,20 +91,20 @@ public:
 
 class RgbImage final : public OutputImage {
 public:
-    explicit RgbImage(CorrectedMosaic &mosaic) : mosaic_(mosaic) {}
+    explicit RgbImage(SensorPass &pass) : pass_(pass) {}
     bool Build(const ImageSource &source) override;
 
 private:
-    CorrectedMosaic &mosaic_;
+    SensorPass &pass_;
 };
 
 class RawImage final : public OutputImage {
 public:
-    explicit RawImage(CorrectedMosaic &mosaic) : mosaic_(mosaic) {}
+    explicit RawImage(SensorPass &pass) : pass_(pass) {}
     bool Build(const ImageSource &source) override;
 
 private:
-    CorrectedMosaic &mosaic_;
+    SensorPass &pass_;
 };
 
 #endif

@@ -110,14 +110,11 @@ bool LoadCorrectionTables(const RawFileView &file, uint32_t ifd0Offset, const Ca
     return ReadBlockGains(file, *privateIfd, tables);
 }
 
-// Rows decoded per call before they are corrected: a band small enough to stay in the processor's cache
-// between the decoder's writes and the correction's reads.
-constexpr uint32_t kRowsPerBand = 16;
-
-// Reads the whole lossless frame into the mosaic and corrects it band by band. The frame must supply
+// Reads the whole lossless frame and corrects it band by band, into area: the whole mosaic, or room for
+// one band that every band reuses. Each corrected band goes to bands, when given. The frame must supply
 // exactly the model's mosaic.
-bool DecodeLosslessStrip(JpgHandle reader, std::span<uint16_t> mosaic, const CameraGeometry &camera,
-                         MosaicCorrector &corrector, RawGeometry &geometry)
+bool DecodeLosslessStrip(JpgHandle reader, std::span<uint16_t> area, const CameraGeometry &camera,
+                         MosaicCorrector &corrector, MosaicBands *bands, RawGeometry &geometry)
 {
     uint32_t process = 0;
     if (jpgReadGetProcess(reader, &process) != JPG_OK || process != JPG_PROCESS_LOSSLESS ||
@@ -127,9 +124,14 @@ bool DecodeLosslessStrip(JpgHandle reader, std::span<uint16_t> mosaic, const Cam
         return false;
     }
     // One-byte samples (P of 8 or less) would not be a mosaic of 16-bit values.
+    const size_t mosaicSize = size_t{camera.width} * camera.height;
+    const bool wholeMosaic = area.size() == mosaicSize;
     if (geometry.p <= 8 || geometry.p > 16 || geometry.nf <= 0 || geometry.x <= 0 ||
         int64_t{geometry.nf} * geometry.x != camera.width || geometry.y != int64_t{camera.height} ||
-        mosaic.size() != size_t{camera.width} * camera.height) {
+        (!wholeMosaic && area.size() != size_t{kRowsPerBand} * camera.width)) {
+        return false;
+    }
+    if (bands != nullptr && !bands->Begin(geometry)) {
         return false;
     }
     JpgRect rect{};
@@ -140,7 +142,7 @@ bool DecodeLosslessStrip(JpgHandle reader, std::span<uint16_t> mosaic, const Cam
     rect.bytesPerLine = (rect.bitsPerPixel * geometry.x + 7) / 8;
     for (uint32_t row = 0; row < camera.height; row += kRowsPerBand) {
         const uint32_t rows = std::min(kRowsPerBand, camera.height - row);
-        uint16_t *band = mosaic.data() + size_t{row} * camera.width;
+        uint16_t *band = wholeMosaic ? area.data() + size_t{row} * camera.width : area.data();
         rect.height = static_cast<int32_t>(rows);
         rect.data = reinterpret_cast<uint8_t *>(band);
         rect.dataSize = static_cast<int32_t>(size_t{rows} * camera.width * sizeof(uint16_t));
@@ -148,20 +150,16 @@ bool DecodeLosslessStrip(JpgHandle reader, std::span<uint16_t> mosaic, const Cam
             return false;
         }
         corrector.CorrectRows(band, row, rows);
+        if (bands != nullptr) {
+            bands->Take(band, row, rows);
+        }
     }
     return true;
 }
 
-} // namespace
-
-std::optional<uint32_t> FindRawSubIfd(const RawFileView &file, uint32_t ifd0Offset)
-{
-    const auto subIfds = file.FindTag(ifd0Offset, kTagSubIfds);
-    return subIfds ? file.LongAt(*subIfds, 1) : std::nullopt;
-}
-
-bool DecodeRawData(const RawFileView &file, std::span<const uint8_t> rawStream, std::span<uint16_t> mosaic,
-                   uint32_t ifd0Offset, const CameraGeometry &camera, RawGeometry &geometry)
+// The decoding both entry points share: area is the whole mosaic or one band's room.
+bool Decode(const RawFileView &file, std::span<const uint8_t> rawStream, std::span<uint16_t> area,
+            uint32_t ifd0Offset, const CameraGeometry &camera, MosaicBands *bands, RawGeometry &geometry)
 {
     CorrectionTables tables;
     if (!LoadCorrectionTables(file, ifd0Offset, camera, tables) || rawStream.empty() ||
@@ -177,9 +175,33 @@ bool DecodeRawData(const RawFileView &file, std::span<const uint8_t> rawStream, 
         JPG_OK) {
         return false;
     }
-    const bool decoded = DecodeLosslessStrip(reader, mosaic, camera, corrector, geometry);
+    const bool decoded = DecodeLosslessStrip(reader, area, camera, corrector, bands, geometry);
     if (jpgReadEpilog(reader) != JPG_OK || !decoded) {
         return false;
     }
     return corrector.SamplesInRange();
+}
+
+} // namespace
+
+std::optional<uint32_t> FindRawSubIfd(const RawFileView &file, uint32_t ifd0Offset)
+{
+    const auto subIfds = file.FindTag(ifd0Offset, kTagSubIfds);
+    return subIfds ? file.LongAt(*subIfds, 1) : std::nullopt;
+}
+
+bool DecodeRawData(const RawFileView &file, std::span<const uint8_t> rawStream, std::span<uint16_t> mosaic,
+                   uint32_t ifd0Offset, const CameraGeometry &camera, RawGeometry &geometry)
+{
+    if (mosaic.size() != size_t{camera.width} * camera.height) {
+        return false;
+    }
+    return Decode(file, rawStream, mosaic, ifd0Offset, camera, nullptr, geometry);
+}
+
+bool DecodeRawDataInBands(const RawFileView &file, std::span<const uint8_t> rawStream, uint32_t ifd0Offset,
+                          const CameraGeometry &camera, MosaicBands &bands, RawGeometry &geometry)
+{
+    std::vector<uint16_t> band(size_t{kRowsPerBand} * camera.width);
+    return Decode(file, rawStream, band, ifd0Offset, camera, &bands, geometry);
 }

@@ -6,6 +6,7 @@
 #include "pipeline/RawFileView.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 // Frame of the input's lossless stream; the raw image is compressed again with exactly these values.
@@ -26,5 +27,26 @@ std::optional<uint32_t> FindRawSubIfd(const RawFileView &file, uint32_t ifd0Offs
 // mosaic, or when a raw sample is above 1024. The mosaic's content is unspecified after a failure.
 bool DecodeRawData(const RawFileView &file, std::span<const uint8_t> rawStream, std::span<uint16_t> mosaic,
                    uint32_t ifd0Offset, const CameraGeometry &camera, RawGeometry &geometry);
+
+// Rows decoded, corrected and handed on at a time: a band small enough to stay in the processor's cache
+// from the decoder's writes to the last reader's reads. Even, so that a band holds whole row pairs.
+inline constexpr uint32_t kRowsPerBand = 16;
+
+// Receives the corrected mosaic band by band, top to bottom.
+class MosaicBands {
+public:
+    virtual ~MosaicBands() = default;
+    // The input's frame, before the first band; false ends the decoding as failed.
+    virtual bool Begin(const RawGeometry &geometry) = 0;
+    // `count` corrected rows from firstRow on (count is kRowsPerBand but for the last band), camera.width
+    // samples each, valid only during the call.
+    virtual void Take(const uint16_t *rows, uint32_t firstRow, uint32_t count) = 0;
+};
+
+// DecodeRawData without a whole mosaic: the corrected rows go to bands a band at a time, and the same
+// failures fail it. A raw sample above 1024 is found only once every band has gone out, so bands must
+// not count as a result until this returns true.
+bool DecodeRawDataInBands(const RawFileView &file, std::span<const uint8_t> rawStream, uint32_t ifd0Offset,
+                          const CameraGeometry &camera, MosaicBands &bands, RawGeometry &geometry);
 
 #endif

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <random>
 #include <vector>
 
 namespace {
@@ -197,3 +198,29 @@ TEST(Binning, KnowsOnlyTheTwoModels)
 }
 
 } // namespace
+
+// Fed band by band, as the raw strip's pass feeds it, the binning gives what it gives the whole mosaic at
+// once, whatever the band height (bins straddle the bands).
+TEST(Binning, BandByBandEqualsTheWholeMosaic)
+{
+    for (int model : {1, 2}) {
+        const BinningParameters &p = *FindBinningParameters(model);
+        std::mt19937 random(static_cast<uint32_t>(model));
+        std::vector<uint16_t> mosaic(size_t{p.mosaicWidth} * p.mosaicHeight);
+        for (auto &v : mosaic)
+            v = static_cast<uint16_t>(random() % 8192);
+        std::vector<uint16_t> whole(kRgbImageBytes / 2);
+        ASSERT_TRUE(BinMosaicToRgb(mosaic, whole, p));
+        for (uint32_t bandRows : {2u, 6u, 16u}) {
+            SCOPED_TRACE(::testing::Message() << "model " << model << ", bands of " << bandRows);
+            std::vector<uint16_t> banded(whole.size(), 0xEEEE);
+            RgbBinner binner(p, banded);
+            for (uint32_t row = 0; row < p.mosaicHeight; row += bandRows) {
+                const uint32_t rows = std::min(bandRows, p.mosaicHeight - row);
+                binner.TakeRows(mosaic.data() + size_t{row} * p.mosaicWidth, row, rows);
+            }
+            binner.Finish();
+            EXPECT_TRUE(banded == whole);
+        }
+    }
+}

@@ -30,6 +30,10 @@ enum class Outcome {
     ReadIncomplete,    // QRFConvert 39
     CannotReadInput,   // the input cannot be opened or read in full, or is larger than any raw file can be
     CannotWriteOutput, // the output cannot be created or written in full; no partial file is left
+    NoSpace,           // the disk or the user's quota is full (ENOSPC, EDQUOT); no partial file is left
+    DuplicateOutput,   // an earlier input of the same run writes this output (a.tif and a.TIF)
+    InputChanged,      // the input's size or modification time changed while it was read
+    VerifyFailed,      // the output was written, but reading it back gave other data; it was removed
 };
 
 // Why QRFConvert refused a file (its result 2 covers every refusal), told from the file's bytes.

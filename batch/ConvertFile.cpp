@@ -183,6 +183,10 @@ const char* OutcomeName(Outcome outcome)
     case Outcome::ReadIncomplete: return "read incomplete";
     case Outcome::CannotReadInput: return "cannot read input";
     case Outcome::CannotWriteOutput: return "cannot write output";
+    case Outcome::NoSpace: return "no space";
+    case Outcome::DuplicateOutput: return "duplicate output";
+    case Outcome::InputChanged: return "input changed";
+    case Outcome::VerifyFailed: return "verify failed";
     }
     return "unknown";
 }

@@ -45,6 +45,10 @@ QString FailureReason(const batch::ConvertResult& result)
         return LoadStr(kCannotRead);
     case batch::Outcome::Skipped: // the output could not take the place of the old one
     case batch::Outcome::CannotWriteOutput:
+    case batch::Outcome::NoSpace:
+    case batch::Outcome::DuplicateOutput:
+    case batch::Outcome::InputChanged:
+    case batch::Outcome::VerifyFailed:
         break;
     }
     return LoadStr(kCannotWrite);

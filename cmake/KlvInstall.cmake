@@ -39,9 +39,16 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/package/KLVDLLConfigVersi
 install(FILES ${PROJECT_BINARY_DIR}/package/KLVDLLConfig.cmake ${PROJECT_BINARY_DIR}/package/KLVDLLConfigVersion.cmake
     DESTINATION ${klv_cmake_dir} COMPONENT development)
 
-# pkg-config: the prefix is found from the file's own place, so the tree can be installed anywhere.
-file(RELATIVE_PATH klv_pc_to_prefix ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
-string(REGEX REPLACE "/$" "" klv_pc_to_prefix "${klv_pc_to_prefix}")
+# pkg-config: the prefix is found from the file's own place, so the tree can be installed anywhere. In the
+# system's own /usr (the Debian package) it is written as it is: pkg-config leaves out -I/usr/include and
+# -L/usr/lib/<multiarch> only when they are spelled so.
+if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+    set(klv_pc_prefix /usr)
+else()
+    file(RELATIVE_PATH klv_pc_to_prefix ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
+    string(REGEX REPLACE "/$" "" klv_pc_to_prefix "${klv_pc_to_prefix}")
+    set(klv_pc_prefix "\${pcfiledir}/${klv_pc_to_prefix}")
+endif()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/klvdll.pc.in ${PROJECT_BINARY_DIR}/package/klvdll.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/package/klvdll.pc
     DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
@@ -49,6 +56,16 @@ install(FILES ${PROJECT_BINARY_DIR}/package/klvdll.pc
 # The documentation folder is named after the package (klv), not the CMake project.
 set(KLV_INSTALL_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/klv)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${KLV_INSTALL_DOCDIR} COMPONENT runtime)
+# The pictures the README shows (![text](path)), beside it where its links expect them; a changed README
+# configures again.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/README.md)
+file(READ ${PROJECT_SOURCE_DIR}/README.md klv_readme)
+string(REGEX MATCHALL "!\\[[^]]*\\]\\([^):]+\\)" klv_readme_pictures "${klv_readme}")
+foreach(link IN LISTS klv_readme_pictures)
+    string(REGEX REPLACE ".*\\(([^)]+)\\)$" "\\1" picture "${link}")
+    get_filename_component(folder ${picture} DIRECTORY)
+    install(FILES ${PROJECT_SOURCE_DIR}/${picture} DESTINATION ${KLV_INSTALL_DOCDIR}/${folder} COMPONENT runtime)
+endforeach()
 
 if(UNIX AND NOT APPLE)
     include(${CMAKE_CURRENT_LIST_DIR}/KlvDesktop.cmake)

@@ -28,6 +28,4 @@ endfunction()
 
 klv_man_page(qrfconvert runtime "convert raw files of the ZYL T7100C and T7700C into QRF files")
 klv_man_page(klvj desktop "desktop converter of ZYL T7100C and T7700C raw files into QRF files")
-# make_sample_raw has no --version of its own; the page carries the project's.
-klv_man_page(make_sample_raw runtime "write sample raw files of the ZYL T7100C and T7700C"
-    --version-string=${PROJECT_VERSION})
+klv_man_page(make_sample_raw runtime "write sample raw files of the ZYL T7100C and T7700C")

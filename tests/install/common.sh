@@ -11,6 +11,7 @@ expected_files() {
     echo "$libdir/libKLVDLL.so.${version%%.*}"
     echo "$libdir/libKLVDLL.so.$version"
     echo "share/doc/klv/README.md"
+    readme_pictures "$src" | sed 's|^|share/doc/klv/|'
     echo "share/man/man1/qrfconvert.1.gz"
     echo "share/man/man1/make_sample_raw.1.gz"
     if [ "$dev" = 1 ]; then
@@ -34,6 +35,11 @@ expected_files() {
     fi
 }
 
+# The pictures the README shows (![text](path) with a relative path), one path a line.
+readme_pictures() {
+    grep -o '!\[[^]]*\]([^):]*)' "$1/README.md" | sed 's/.*(\(.*\))$/\1/' | sort -u
+}
+
 # Fails unless the tree under ROOT holds exactly the files listed on standard input.
 check_tree() {
     local root=$1
@@ -46,13 +52,19 @@ check_tree() {
     fi
 }
 
-# Fails unless each manual page renders and names its program.
+# Fails unless each manual page renders, names its program and reads as prose: none of the command-line
+# parser's annotations ("Positionals:", "REQUIRED", "Excludes:", "Needs:", a default such as "N=2" that
+# would be the build machine's).
 check_man_pages() {
-    local page name
+    local page name text
     for page in "$@"; do
         name=$(basename "$page" .1.gz)
-        MANWIDTH=80 man -l -P cat "$page" 2>/dev/null | grep "^NAME" >/dev/null || fail "$page does not render"
-        MANWIDTH=80 man -l -P cat "$page" 2>/dev/null | grep "$name" >/dev/null || fail "$page does not name $name"
+        text=$(MANWIDTH=80 man -l -P cat "$page" 2>/dev/null) || fail "$page does not render"
+        grep "^NAME" <<<"$text" >/dev/null || fail "$page does not render"
+        grep "$name" <<<"$text" >/dev/null || fail "$page does not name $name"
+        if grep -n -E 'Positionals:|REQUIRED|Excludes:|Needs:|[A-Z]=[0-9]' <<<"$text" >&2; then
+            fail "$page carries help-formatting leftovers (above)"
+        fi
     done
 }
 

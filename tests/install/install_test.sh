@@ -3,7 +3,9 @@
 #   - the tree holds exactly the intended files;
 #   - the installed qrfconvert (through the installed library, found by its relative run path) writes the
 #     same QRF files as the build tree's, for a sample file of each camera model;
-#   - qrfconvert and klvj print the project version (klvj without a display);
+#   - qrfconvert, make_sample_raw and klvj print the project version (klvj without a display), and
+#     make_sample_raw's usage errors name the option;
+#   - the manual pages read as prose (no parser annotations, no build machine's figures);
 #   - a C program builds against the tree with find_package(KLVDLL) and with pkg-config, and converts.
 #   install_test.sh BUILD_DIR SOURCE_DIR LIBDIR VERSION CONFIG WITH_GUI
 set -euo pipefail
@@ -35,6 +37,23 @@ convert_samples "$prefix/bin/qrfconvert" "$tmp/raw" "$tmp/qrf-installed"
 same_outputs "$tmp/qrf-build" "$tmp/qrf-installed"
 
 [ "$("$prefix/bin/qrfconvert" --version)" = "qrfconvert $version" ] || fail "qrfconvert --version"
+[ "$("$prefix/bin/make_sample_raw" --version)" = "make_sample_raw $version" ] || fail "make_sample_raw --version"
+# make_sample_raw's usage errors name what is wrong: an unknown option wherever it stands, a known one
+# without its value. Each case: the arguments, then the words standard error must hold.
+while IFS='|' read -r arguments words; do
+    # shellcheck disable=SC2086 # the arguments are words
+    if (cd "$tmp" && "$prefix/bin/make_sample_raw" $arguments >/dev/null 2>"$tmp/usage.err"); then
+        fail "make_sample_raw $arguments succeeded"
+    fi
+    grep -F -- "$words" "$tmp/usage.err" >/dev/null || fail "make_sample_raw $arguments: $(cat "$tmp/usage.err")"
+done <<'CASES'
+--bogus|unknown option --bogus
+--bogus 1 -o x.tif|unknown option --bogus
+-o x.tif --bogus|unknown option --bogus
+--model|--model needs a value
+-o|-o needs a value
+--model 3 -o x.tif|--model is 1
+CASES
 pages=("$prefix/share/man/man1/qrfconvert.1.gz" "$prefix/share/man/man1/make_sample_raw.1.gz")
 if [ "$gui" = 1 ]; then
     [ "$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/klvj" --version)" = "klvj $version" ] ||
@@ -45,6 +64,9 @@ if [ "$gui" = 1 ]; then
     fi
 fi
 check_man_pages "${pages[@]}"
+# The page is written on the build machine: -j's default is said in words, not as its processor count.
+MANWIDTH=200 man -l -P cat "$prefix/share/man/man1/qrfconvert.1.gz" 2>/dev/null | grep "default: the number of processors" >/dev/null ||
+    fail "qrfconvert's manual page does not state -j's default as the number of processors"
 
 # Another project's build: CMake's find_package, then pkg-config, each converting the model 1 sample.
 mkdir -p "$tmp/out"

@@ -1,5 +1,6 @@
 // make_sample_raw: writes a sample camera raw file of either supported model, for trying out and testing
 // the converter.
+#include "KlvVersion.h"
 #include "SampleRaw.h"
 
 #include <cstdio>
@@ -26,7 +27,7 @@ File:
   --byte-order II|MM       little-endian (II, default) or big-endian (MM)
   --ppm FILE               take the picture from a binary PPM (P6, maxval 255), scaled to 156 x 104
   --components 1|2         lossless frame of 2 components of half the width (default) or 1 component
-  --precision P            lossless sample precision, 9 to 16 (default 12)
+  --precision P            lossless sample precision, 11 to 16 (default 12)
   --seed N                 seed of the noise and fixed pattern (default 1)
 
 Sensor and response curve:
@@ -67,6 +68,7 @@ Camera settings (words of the settings text):
   --focus-mode TEXT        "Focus Mode": Hold Once, Keep Track or Manual
 
   -h, --help               show this text
+  --version                show the version
 )";
 
 bool ParseNumber(const std::string &text, long long &value)
@@ -102,8 +104,10 @@ bool ReadFile(const std::string &path, std::vector<uint8_t> &bytes)
     return static_cast<bool>(in) || in.eof();
 }
 
-// Applies one option with its value; false with a reason when the value is not understood.
-bool Apply(const std::string &name, const std::string &value, SampleRawOptions &o, std::string &error)
+enum class Applied { Yes, BadValue, UnknownOption };
+
+// Applies one option with its value; with a reason when the value or the option is not understood.
+Applied Apply(const std::string &name, const std::string &value, SampleRawOptions &o, std::string &error)
 {
     SampleShot &s = o.shot;
     std::map<std::string, std::string *> texts{{"--make", &s.make},
@@ -130,76 +134,76 @@ bool Apply(const std::string &name, const std::string &value, SampleRawOptions &
     } else if (auto r = rationals.find(name); r != rationals.end()) {
         if (!ParseRational(value, *r->second)) {
             error = name + " needs a rational such as 1/160, not \"" + value + "\"";
-            return false;
+            return Applied::BadValue;
         }
     } else if (auto sh = shorts.find(name); sh != shorts.end()) {
         if (!ParseNumber(value, n) || n < 0 || n > 65535) {
             error = name + " needs a number from 0 to 65535, not \"" + value + "\"";
-            return false;
+            return Applied::BadValue;
         }
         *sh->second = static_cast<uint16_t>(n);
     } else if (name == "--flash") {
         if (!ParseNumber(value, n) || n < 0 || n > 65535) {
             error = "--flash needs a number from 0 to 65535";
-            return false;
+            return Applied::BadValue;
         }
         s.flash = static_cast<uint16_t>(n);
     } else if (name == "--image-number") {
         if (!ParseNumber(value, n) || n < 0 || n > 0xFFFFFFFFll) {
             error = "--image-number needs a number from 0 to 4294967295";
-            return false;
+            return Applied::BadValue;
         }
         s.imageNumber = static_cast<uint32_t>(n);
     } else if (name == "--model") {
         if (value != "1" && value != "2") {
             error = "--model is 1 (ZYL T7100C) or 2 (ZYL T7700C)";
-            return false;
+            return Applied::BadValue;
         }
         o.model = value == "1" ? 1 : 2;
     } else if (name == "--byte-order") {
         if (value != "II" && value != "MM") {
             error = "--byte-order is II (little-endian) or MM (big-endian)";
-            return false;
+            return Applied::BadValue;
         }
         o.bigEndian = value == "MM";
     } else if (name == "--components") {
         if (value != "1" && value != "2") {
             error = "--components is 1 or 2";
-            return false;
+            return Applied::BadValue;
         }
         o.components = value == "1" ? 1 : 2;
     } else if (name == "--precision") {
         if (!ParseNumber(value, n) || n < 11 || n > 16) {
             error = "--precision must lie in 11..16 (the corrected samples need 11 bits or more)";
-            return false;
+            return Applied::BadValue;
         }
         o.precision = static_cast<int>(n);
     } else if (name == "--seed") {
         if (!ParseNumber(value, n) || n < 0 || n > 0xFFFFFFFFll) {
             error = "--seed needs a number from 0 to 4294967295";
-            return false;
+            return Applied::BadValue;
         }
         o.seed = static_cast<uint32_t>(n);
     } else if (name == "--noise") {
         if (value != "mild" && value != "sensor") {
             error = "--noise is mild or sensor";
-            return false;
+            return Applied::BadValue;
         }
         o.noise.sensor = value == "sensor";
     } else if (name == "--read-noise") {
         if (!ParseReal(value, 0.0, 1000.0, o.noise.readNoise)) {
             error = "--read-noise needs a number from 0 to 1000, not \"" + value + "\"";
-            return false;
+            return Applied::BadValue;
         }
     } else if (name == "--curve-gamma") {
         if (!ParseReal(value, 1.0, 3.0, o.curve.gamma)) {
             error = "--curve-gamma needs a number from 1 to 3, not \"" + value + "\"";
-            return false;
+            return Applied::BadValue;
         }
     } else if (name == "--curve-top") {
         if (!ParseReal(value, 256.0, 65535.0, o.curve.top)) {
             error = "--curve-top needs a number from 256 to 65535, not \"" + value + "\"";
-            return false;
+            return Applied::BadValue;
         }
     } else if (name == "--custom-white") {
         const size_t a = value.find('/'), b = value.find('/', a == std::string::npos ? a : a + 1);
@@ -207,25 +211,25 @@ bool Apply(const std::string &name, const std::string &value, SampleRawOptions &
         if (b == std::string::npos || !ParseNumber(value.substr(0, a), r) ||
             !ParseNumber(value.substr(a + 1, b - a - 1), g) || !ParseNumber(value.substr(b + 1), bl)) {
             error = "--custom-white needs three numbers such as 512/1024/2048";
-            return false;
+            return Applied::BadValue;
         }
         s.customWhite = {{{int32_t(r), 1}, {int32_t(g), 1}, {int32_t(bl), 1}}};
     } else if (name == "--ppm") {
         std::vector<uint8_t> ppm;
         if (!ReadFile(value, ppm) || ppm.empty()) {
             error = "cannot read the PPM file " + value;
-            return false;
+            return Applied::BadValue;
         }
         std::string reason;
         if (!ReadPpmScene(ppm, o.scene, reason)) {
             error = value + ": " + reason;
-            return false;
+            return Applied::BadValue;
         }
     } else {
         error = "unknown option " + name + " (see --help)";
-        return false;
+        return Applied::UnknownOption;
     }
-    return true;
+    return Applied::Yes;
 }
 
 } // namespace
@@ -240,15 +244,27 @@ int main(int argc, char **argv)
             std::cout << kUsage;
             return 0;
         }
+        if (name == "--version") {
+            std::cout << "make_sample_raw " KLV_VERSION "\n";
+            return 0;
+        }
+        const bool isOutput = name == "-o" || name == "--output";
+        std::string error;
         if (i + 1 >= argc) {
-            std::cerr << "make_sample_raw: " << name << " needs a value (see --help)\n";
+            // The last argument: an unknown option is named as such (tried on a scratch copy with an empty
+            // value), a known one is missing its value.
+            SampleRawOptions scratch;
+            if (!isOutput && Apply(name, "", scratch, error) == Applied::UnknownOption) {
+                std::cerr << "make_sample_raw: " << error << "\n";
+            } else {
+                std::cerr << "make_sample_raw: " << name << " needs a value (see --help)\n";
+            }
             return 2;
         }
         const std::string value = argv[++i];
-        std::string error;
-        if (name == "-o" || name == "--output") {
+        if (isOutput) {
             output = value;
-        } else if (!Apply(name, value, options, error)) {
+        } else if (Apply(name, value, options, error) != Applied::Yes) {
             std::cerr << "make_sample_raw: " << error << "\n";
             return 2;
         }

@@ -1,6 +1,7 @@
 // The command line, in the manner of other raw converters: sources as arguments, options before them.
 #include "Options.h"
 
+#include "HelpFormatter.h"
 #include "KlvVersion.h"
 #include "NameText.h"
 #include "Utf8Path.h"
@@ -40,6 +41,7 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options)
     CLI::App app(kDescription, "qrfconvert");
     app.footer(kFooter);
     app.set_version_flag("--version", "qrfconvert " KLV_VERSION);
+    app.formatter(std::make_shared<HelpFormatter>());
     app.get_formatter()->column_width(24);
 
     std::vector<std::string> sources;
@@ -56,10 +58,11 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options)
         ->type_name("DIR");
     app.add_flag("-r,--recursive", options.recursive,
                  "also convert the subfolders of a SOURCE folder, mirrored under --output");
-    app.add_option("-j,--jobs", options.jobs, "conversions at once, 1 to 256 (each holds one file in memory)")
+    app.add_option("-j,--jobs", options.jobs,
+                   "conversions at once, 1 to 256 (each holds one file in memory);\n"
+                   "default: the number of processors")
         ->check(CLI::Range(1u, 256u).description(""))
-        ->type_name("N")
-        ->default_str(std::to_string(options.jobs));
+        ->type_name("N");
     app.add_flag("-f,--force", options.force,
                  "replace existing QRF files (default: leave them, report skipped)");
     app.add_flag("--keep-mtime", options.keepModificationTime,

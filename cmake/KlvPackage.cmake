@@ -39,8 +39,16 @@ JPEG sensor strip) into the maker's later raw format, QRF.
 This package holds the desktop converter klvj (Japanese user interface), the
 command-line batch converter qrfconvert, the sample file writer
 make_sample_raw and the conversion library libKLVDLL.")
-# klvj's windows are in Japanese: a Japanese Gothic font, where the system has none yet.
-set(CPACK_DEBIAN_KLV_PACKAGE_RECOMMENDS "fonts-ipafont-gothic | fonts-noto-cjk")
+# Beyond what dpkg-shlibdeps finds from the linked libraries, klvj needs Qt's SVG icon engine and image
+# plugin (libqt6svg6; loaded at run time, so no library links them) for its icons, and a Japanese font for
+# its windows: without one every Japanese character is an empty box. IPAPGothic, the font klvj asks for,
+# first; any other Japanese Gothic font (fonts-japanese-gothic) or Noto CJK serves through fontconfig. Qt's
+# own texts (file dialog, context menus) are in Japanese with Debian's Qt translations.
+if(TARGET klvj)
+    set(CPACK_DEBIAN_KLV_PACKAGE_DEPENDS
+        "libqt6svg6, fonts-ipafont-gothic | fonts-japanese-gothic | fonts-noto-cjk")
+    set(CPACK_DEBIAN_KLV_PACKAGE_RECOMMENDS "qt6-translations-l10n")
+endif()
 # The library's directory is one that ldconfig caches: Debian wants the ldconfig trigger for it.
 set(CPACK_DEBIAN_KLV_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/triggers)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs scripts/package (which fails on any lintian error) and checks the Debian packages it wrote: their
 # fields, their files (klv and klv-dev unpacked together hold exactly the intended tree under /usr), the
-# unpacked qrfconvert converting a sample of each model as the build tree's does, and its manual pages.
+# unpacked qrfconvert converting a sample of each model as the build tree's does, its manual pages, the
+# dependencies no library reveals, immediate binding and the pkg-config flags.
 #   package_test.sh SOURCE_DIR BUILD_DIR      (BUILD_DIR: a built tree whose programs serve for comparison)
 set -euo pipefail
 src=$(cd "$1" && pwd) build=$(cd "$2" && pwd)
@@ -27,6 +28,10 @@ for lib in libc6 libstdc++6 libqt6widgets6; do
     field "$klv" Depends | grep "$lib" >/dev/null || fail "klv does not depend on $lib"
 done
 field "$dev" Depends | grep "klv (= $version-1)" >/dev/null || fail "klv-dev does not depend on this klv"
+# What no linked library tells dpkg-shlibdeps: Qt's SVG plugins draw klvj's icons, and without a Japanese
+# font installed every character of its windows would be an empty box.
+field "$klv" Depends | grep -E '(^|, )libqt6svg6(,|$)' >/dev/null || fail "klv does not depend on libqt6svg6"
+field "$klv" Depends | grep -E '(^|, )fonts-ipafont-gothic \| ' >/dev/null || fail "klv does not depend on a Japanese font"
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -47,5 +52,16 @@ mkdir -p "$tmp/raw"
 LD_LIBRARY_PATH="$root/usr/$libdir" convert_samples "$root/usr/bin/qrfconvert" "$tmp/raw" "$tmp/qrf-package"
 convert_samples "$build/tools/qrfconvert/qrfconvert" "$tmp/raw" "$tmp/qrf-build"
 same_outputs "$tmp/qrf-build" "$tmp/qrf-package"
-check_man_pages "$root/usr/share/man/man1/qrfconvert.1.gz" "$root/usr/share/man/man1/klvj.1.gz"
+check_man_pages "$root"/usr/share/man/man1/{qrfconvert,make_sample_raw,klvj}.1.gz
+
+# Every program and the library bind immediately (-z now) besides their read-only relocations.
+for elf in "$root"/usr/bin/* "$root/usr/$libdir"/libKLVDLL.so.*.*; do
+    readelf -d "$elf" | grep -E '\(FLAGS\).*BIND_NOW|\(FLAGS_1\).* NOW' >/dev/null || fail "$elf is not linked with -z now"
+    readelf -l "$elf" | grep GNU_RELRO >/dev/null || fail "$elf has no read-only relocations"
+done
+
+# pkg-config names no system folder: the file says prefix=/usr, which pkg-config leaves out of the flags.
+flags=$(PKG_CONFIG_PATH="$root/usr/$libdir/pkgconfig" pkg-config --cflags --libs klvdll)
+# shellcheck disable=SC2086 # the flags are words, with a trailing space
+[ "$(echo $flags)" = "-lKLVDLL" ] || fail "pkg-config --cflags --libs klvdll gives \"$flags\", not just -lKLVDLL"
 echo "package test passed"

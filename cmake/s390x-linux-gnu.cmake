@@ -1,12 +1,4 @@
-# Big-endian 64-bit Linux (IBM Z) with Debian's cross compiler; tests run under qemu-user through CMake's
-# cross-compiling emulator, with the target's libraries found under /usr/s390x-linux-gnu.
-set(CMAKE_SYSTEM_NAME Linux)
+# Big-endian 64-bit Linux (IBM Z) with Debian's cross compiler (g++-s390x-linux-gnu), tested under qemu-user.
 set(CMAKE_SYSTEM_PROCESSOR s390x)
-set(CMAKE_C_COMPILER s390x-linux-gnu-gcc)
-set(CMAKE_CXX_COMPILER s390x-linux-gnu-g++)
-set(CMAKE_FIND_ROOT_PATH /usr/s390x-linux-gnu)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-s390x -L /usr/s390x-linux-gnu)
+set(KLV_LINUX_TRIPLE s390x-linux-gnu)
+include(${CMAKE_CURRENT_LIST_DIR}/toolchain-linux-qemu-common.cmake)

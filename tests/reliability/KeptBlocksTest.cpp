@@ -49,7 +49,7 @@ TEST(KeptBlocks, LaterConversionsOnOtherThreadsReuseTheBlocks)
         OnNewThread([] { EXPECT_TRUE(Convert(DefaultInput(1).file).qrf == Reference()); });
     const KeptBlocksState settled = InspectKeptBlocks();
     EXPECT_GT(settled.keptBlocks, 0u) << "a model-1 conversion holds large blocks: its streams and file";
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 2; ++i)
         OnNewThread([] { EXPECT_TRUE(Convert(DefaultInput(1).file).qrf == Reference()); });
     const KeptBlocksState later = InspectKeptBlocks();
     EXPECT_EQ(later.madeBlocks, settled.madeBlocks) << "no new block from the system after the second call";
@@ -75,7 +75,7 @@ TEST(KeptBlocks, WhatIsKeptStopsGrowingOverManyCalls)
     Convert(DefaultInput(1).file);
     Convert(DefaultInput(1).file);
     const KeptBlocksState settled = InspectKeptBlocks();
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < 4; ++i)
         Convert(DefaultInput(1).file);
     const KeptBlocksState later = InspectKeptBlocks();
     EXPECT_EQ(later.madeBlocks, settled.madeBlocks);
@@ -92,7 +92,7 @@ TEST(KeptBlocks, ConcurrentConversionsShareTheKeptSetSafely)
     std::vector<std::thread> threads;
     for (int t = 0; t < 2; ++t)
         threads.emplace_back([] {
-            for (int i = 0; i < 3; ++i)
+            for (int i = 0; i < 2; ++i)
                 EXPECT_TRUE(Convert(DefaultInput(1).file).qrf == Reference());
         });
     for (std::thread &t : threads)

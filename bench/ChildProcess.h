@@ -18,6 +18,10 @@ struct ChildResult {
 // Runs argv[0] with the arguments that follow, its output sent to /dev/null.
 ChildResult RunChild(const std::vector<std::string> &argv);
 
+// Runs argv[0] directly (not under /usr/bin/time) and collects its standard output; false when it could
+// not start or did not exit with 0.
+bool RunChildForOutput(const std::vector<std::string> &argv, std::string &output);
+
 } // namespace klvbench
 
 #endif

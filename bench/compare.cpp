@@ -38,12 +38,17 @@ struct Options {
     int processRounds = 7;  // rounds of the qrfconvert runs (each takes seconds)
     bool processes = true;  // run the qrfconvert measurements
     std::string qrfconvert; // path of the qrfconvert program
+    std::string plainHost;  // path of klv_plain_host
+    int hostCalls = 9;      // conversions per run of a host program
 };
 
 bool ParseOptions(int argc, char **argv, Options &options)
 {
 #ifdef KLV_QRFCONVERT_PATH
     options.qrfconvert = KLV_QRFCONVERT_PATH;
+#endif
+#ifdef KLV_PLAIN_HOST_PATH
+    options.plainHost = KLV_PLAIN_HOST_PATH;
 #endif
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -187,6 +192,40 @@ bool MakeInputs(Inputs &in)
     return made;
 }
 
+// A run of klv_plain_host converting the file options.hostCalls times: the median of its calls (each with
+// FreeBuffer), by wall and CPU time of the calling thread.
+Trial HostTrial(const Options &options, const fs::path &file, bool tuned)
+{
+    std::vector<std::string> argv{options.plainHost};
+    if (tuned)
+        argv.push_back("--tuned");
+    argv.push_back(file.string());
+    argv.push_back(std::to_string(options.hostCalls));
+    return [argv]() -> std::optional<Elapsed> {
+        std::string output;
+        if (!RunChildForOutput(argv, output))
+            return std::nullopt;
+        const size_t median = output.rfind("median ");
+        double wall = 0, cpu = 0;
+        if (median == std::string::npos ||
+            std::sscanf(output.c_str() + median, "median %lf %lf", &wall, &cpu) != 2)
+            return std::nullopt;
+        return Elapsed{wall * 1e-3, cpu * 1e-3};
+    };
+}
+
+bool WriteFile(const fs::path &path, const std::vector<uint8_t> &bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+std::string HostName(const Frame &f, bool tuned)
+{
+    return std::string(tuned ? "tuned" : "plain") + " host " + f.Name();
+}
+
 // One whole conversion, handing the buffer back included.
 std::optional<Elapsed> ConvertOnce(const std::vector<uint8_t> &file)
 {
@@ -262,6 +301,32 @@ void PrintFrames(const Inputs &in, const Contest &contest, Verdicts &verdicts)
     }
 }
 
+// The same conversions in a separate C program that links the shared library, with the allocator's
+// defaults (plain) and with glibc's thresholds raised (tuned); each run's figure is the median of its calls.
+void PrintHosts(const Inputs &in, const Contest &contest, const Options &options, Verdicts &verdicts)
+{
+    std::printf(
+        "\nhost programs (klv_plain_host, %d calls a run; ratio: over dcmtk decoding the file's raw strip; "
+        "plain / tuned: by wall time, by cpu time):\n",
+        options.hostCalls);
+    std::printf("  %-15s %10s %10s %12s %15s %15s\n", "frame", "plain ms", "tuned ms", "dcmtk ms",
+                "plain ratio", "plain / tuned");
+    for (const Frame &f : in.frames) {
+        if (f.model != 2)
+            continue;
+        const std::string plain = HostName(f, false), tuned = HostName(f, true),
+                          strip = f.Name() + " strip: dcmtk decode";
+        const Elapsed ratio = contest.Ratio(plain, strip), hosts = contest.Ratio(plain, tuned);
+        std::printf("  %-15s %10.2f %10.2f %12.2f %7.2fx (%.2fx) %7.3f (%.3f)\n", f.Name().c_str(),
+                    contest.Median(plain) * 1e3, contest.Median(tuned) * 1e3, contest.Median(strip) * 1e3,
+                    ratio.wall, ratio.cpu, hosts.wall, hosts.cpu);
+        const bool noisy = f.noise == Noise::Noisy;
+        verdicts.Add("plain host: " + f.Name() + " / dcmtk decode of its strip", ratio.wall, ratio.cpu,
+                     noisy ? 0.85 : 0.65, false, "x");
+        verdicts.Add("plain host over tuned host: " + f.Name(), hosts.wall, hosts.cpu, 1.05, false, "x");
+    }
+}
+
 template <class Call> Trial Timed(Call call)
 {
     return [call]() -> std::optional<Elapsed> {
@@ -272,7 +337,8 @@ template <class Call> Trial Timed(Call call)
     };
 }
 
-void TimeInProcess(Inputs &in, LibRawPeer &libraw, const Options &options, Verdicts &verdicts)
+void TimeInProcess(Inputs &in, LibRawPeer &libraw, const Options &options, const fs::path &work,
+                   Verdicts &verdicts)
 {
     static std::vector<uint16_t> out;
     static std::vector<uint8_t> scratch;
@@ -302,6 +368,14 @@ void TimeInProcess(Inputs &in, LibRawPeer &libraw, const Options &options, Verdi
                         Timed([&f](Elapsed &t) { return KlvDecode(f.strip, f.samples, t); }));
         contest.Add("QRFConvert " + f.Name(), [&f] { return ConvertOnce(f.file); });
     }
+    const bool hosts = !options.plainHost.empty() && fs::exists(options.plainHost);
+    for (const Frame &f : in.frames) {
+        const fs::path file = work / (f.Name() + ".tif");
+        if (!hosts || f.model != 2 || !WriteFile(file, f.file))
+            continue;
+        for (const bool tuned : {false, true})
+            contest.Add(HostName(f, tuned), HostTrial(options, file, tuned));
+    }
 
     std::printf(
         "\ntiming: %d interleaved rounds (2c = 2 components x 1524 x 2016, 1c = 1 x 3048 x 2016, P 12)\n",
@@ -317,17 +391,15 @@ void TimeInProcess(Inputs &in, LibRawPeer &libraw, const Options &options, Verdi
         std::printf(
             "  %s: decode vs dcmtk %.2fx (%.2fx), vs LibRaw %.2fx (%.2fx); encode vs dcmtk %.2fx (%.2fx)\n",
             l.c_str(), dec.wall, dec.cpu, raw.wall, raw.cpu, enc.wall, enc.cpu);
-        verdicts.Add("lossless decode " + l + ": speed vs dcmtk", dec.wall, dec.cpu, 2.5, true, "x");
+        verdicts.Add("lossless decode " + l + ": speed vs dcmtk", dec.wall, dec.cpu, l == "2c" ? 5.0 : 3.3,
+                     true, "x");
         verdicts.Add("lossless encode " + l + ": speed vs dcmtk", enc.wall, enc.cpu, 4.0, true, "x");
     }
     PrintFrames(in, contest, verdicts);
-}
-
-bool WriteFile(const fs::path &path, const std::vector<uint8_t> &bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
+    if (hosts)
+        PrintHosts(in, contest, options, verdicts);
+    else
+        std::printf("\nhost programs: skipped (klv_plain_host not built)\n");
 }
 
 struct Scaling {
@@ -450,14 +522,13 @@ int main(int argc, char **argv)
     }
 
     Verdicts verdicts;
-    TimeInProcess(in, libraw, options, verdicts);
-    if (options.processes) {
-        std::error_code ec;
-        const fs::path work = fs::temp_directory_path() / ("klv_compare." + std::to_string(getpid()));
-        fs::create_directories(work, ec);
+    std::error_code ec;
+    const fs::path work = fs::temp_directory_path() / ("klv_compare." + std::to_string(getpid()));
+    fs::create_directories(work, ec);
+    TimeInProcess(in, libraw, options, work, verdicts);
+    if (options.processes)
         MeasureProcesses(options, work, verdicts);
-        fs::remove_all(work, ec);
-    }
+    fs::remove_all(work, ec);
 
     const double loadAfter = LoadAverage();
     std::printf("\nload average (1 min) at end: %.2f%s\n", loadAfter,

@@ -1,10 +1,11 @@
 // The two exports of KLVDLL. No exception leaves them: whatever escapes the converter becomes a
-// result code, and the output pointer is null after every failure.
+// result code, and the output pointer is null after every failure. The QRF file comes from the library's
+// kept blocks, and FreeBuffer gives it back to them for the next conversion.
 #include "KLVDLL.h"
 
 #include "driver/QrfConverter.h"
+#include "memory/KeptBlocks.h"
 
-#include <cstdlib>
 #include <new>
 
 extern "C" int32_t KLVDLL_CALL QRFConvert(const uint8_t *input, uint32_t inputSize, uint8_t **output,
@@ -16,6 +17,7 @@ extern "C" int32_t KLVDLL_CALL QRFConvert(const uint8_t *input, uint32_t inputSi
     if (!outputSize)
         return KLV_NOT_CONVERTED;
     int32_t result = KLV_NOT_CONVERTED;
+    const KeptBlocksCall call;
     try {
         QrfConverter converter;
         result = converter.Run(input, inputSize, output, outputSize);
@@ -25,7 +27,7 @@ extern "C" int32_t KLVDLL_CALL QRFConvert(const uint8_t *input, uint32_t inputSi
         result = KLV_NOT_CONVERTED;
     }
     if (result != KLV_OK && *output) {
-        std::free(*output);
+        KeptRelease(*output);
         *output = nullptr;
     }
     return result;
@@ -33,6 +35,6 @@ extern "C" int32_t KLVDLL_CALL QRFConvert(const uint8_t *input, uint32_t inputSi
 
 extern "C" int32_t KLVDLL_CALL FreeBuffer(void *buffer)
 {
-    std::free(buffer);
+    KeptRelease(buffer);
     return 0;
 }

@@ -3,6 +3,7 @@
 
 #include "KLVDLL.h"
 #include "driver/QrfAssembly.h"
+#include "memory/KeptBlocks.h"
 #include "pipeline/ImageSet.h"
 #include "tiff/MemoryStream.h"
 #include "tiff/TiffReader.h"
@@ -40,7 +41,7 @@ int32_t QrfConverter::Run(const uint8_t *input, uint32_t inputSize, uint8_t **ou
     if (int32_t result = BuildImages(stream.get()))
         return result;
     if (Assemble(output, outputSize) != 0) {
-        std::free(*output);
+        KeptRelease(*output);
         *output = nullptr;
         return KLV_NOT_CONVERTED;
     }

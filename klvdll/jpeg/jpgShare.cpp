@@ -2,25 +2,26 @@
 #include "jpeg/jpgShare.h"
 
 #include "jpeg/jpgWVLC.h"
+#include "memory/KeptBlocks.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
+// The codec heap is the library's: its large blocks (the streams) are kept for the next conversion.
 void *jpgAlloc(size_t bytes)
 {
-    // malloc(0) may answer null; a zero-byte request still gets a block that jpgFree accepts.
-    return std::malloc(bytes == 0 ? 1 : bytes);
+    return KeptAlloc(bytes);
 }
 
 void *jpgRealloc(void *block, size_t bytes)
 {
-    return std::realloc(block, bytes == 0 ? 1 : bytes);
+    return KeptRealloc(block, bytes);
 }
 
 JpgStatus jpgFree(void *block)
 {
-    std::free(block);
+    KeptRelease(block);
     return JPG_OK;
 }
 

@@ -1,15 +1,23 @@
-// MemoryStream over one malloc'd buffer that grows exactly to the last byte written.
+// MemoryStream over one buffer of the library's heap that grows exactly to the last byte written.
 #include "tiff/MemoryStream.h"
+
+#include "memory/KeptBlocks.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
-MemoryStream::MemoryStream(uint32_t capacity) : Stream(kMemoryStreamKind)
+MemoryStream::MemoryStream(uint32_t capacity) : MemoryStream(capacity, kUnsetBytes)
+{
+    if (buffer_)
+        std::memset(buffer_, 0, length_);
+}
+
+MemoryStream::MemoryStream(uint32_t capacity, UnsetBytes) : Stream(kMemoryStreamKind)
 {
     if (capacity == 0)
         return;
-    buffer_ = static_cast<uint8_t *>(std::calloc(capacity, 1));
+    buffer_ = static_cast<uint8_t *>(KeptAlloc(capacity));
     if (buffer_)
         length_ = capacity;
 }
@@ -21,7 +29,7 @@ MemoryStream::MemoryStream(const uint8_t *data, uint32_t length)
 
 MemoryStream::~MemoryStream()
 {
-    std::free(buffer_);
+    KeptRelease(buffer_);
 }
 
 int32_t MemoryStream::Read(uint32_t n, void *destination, uint32_t *count)
@@ -48,7 +56,7 @@ int32_t MemoryStream::Write(uint32_t n, const void *source, uint32_t *count)
         return kStreamOk;
     }
     if (end > length_) {
-        auto *grown = static_cast<uint8_t *>(std::realloc(buffer_, static_cast<size_t>(end)));
+        auto *grown = static_cast<uint8_t *>(KeptRealloc(buffer_, static_cast<size_t>(end)));
         if (!grown) {
             writeFailed_ = true;
             return kStreamOk;

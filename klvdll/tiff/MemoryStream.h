@@ -11,10 +11,16 @@
 
 constexpr uint32_t kMemoryStreamKind = 7;
 
+// Asks for a stream whose bytes start undefined: its writer overwrites every one of them.
+struct UnsetBytes {};
+inline constexpr UnsetBytes kUnsetBytes{};
+
 class MemoryStream : public Stream {
 public:
     // A stream of capacity bytes (zero-filled); length 0 when they cannot be allocated.
     explicit MemoryStream(uint32_t capacity);
+    // The same without the zero fill.
+    MemoryStream(uint32_t capacity, UnsetBytes);
     // A read-only view of length bytes at data, which must outlive the stream. Writes store nothing
     // (they report 0 bytes and mark the stream failed).
     MemoryStream(const uint8_t *data, uint32_t length);
@@ -31,8 +37,8 @@ public:
     virtual uint8_t *GetData();
     // The bytes of the stream, owned or viewed.
     const uint8_t *Data() const { return view_ ? view_ : buffer_; }
-    // Hands the owned malloc block to the caller (who frees it with free) and leaves the stream empty;
-    // nullptr for a view.
+    // Hands the owned block to the caller (who gives it back with KeptRelease, or FreeBuffer for a QRF
+    // file) and leaves the stream empty; nullptr for a view.
     uint8_t *TakeBuffer();
 
     // Sticky: true once any write could not store its bytes. Writers check it before they trust

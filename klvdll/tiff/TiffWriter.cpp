@@ -217,9 +217,11 @@ int32_t TiffWriter::WriteFile(uint8_t **buffer, uint32_t *size)
     try {
         // The layout knows the file's length: the stream starts at that size and is written in place, and
         // its block becomes the caller's buffer. A serialization that ends anywhere else is refused, since
-        // the offsets in the file would not match its bytes.
+        // the offsets in the file would not match its bytes. The writes only ever append, so one that ends
+        // at the layout's end has written every byte: no zero fill is needed first, and none of a block
+        // that an earlier conversion used can show through.
         const uint32_t expected = fileEnd_;
-        MemoryStreamRef out(new MemoryStream(expected));
+        MemoryStreamRef out(new MemoryStream(expected, kUnsetBytes));
         if (expected && out->Length() != expected)
             return kWriteNoMemory;
         out->Open();

@@ -1,6 +1,7 @@
 // QRF assembly: the default tree with image data behind IFD3, the patched image offsets and counts,
 // and the positions that follow from the fourteen IFD0 entries of the defaults.
 #include "driver/QrfAssembly.h"
+#include "memory/KeptBlocks.h"
 #include "support/TiffBuilder.h"
 #include "tiff/TiffReader.h"
 #include "tiff/TiffWriter.h"
@@ -30,7 +31,7 @@ Assembled Assemble(TiffWriter &writer)
     a.result = WriteQrfFile(writer, reinterpret_cast<const uint8_t *>(data.data()), kSizes, &out, &size);
     if (out)
         a.file.assign(out, out + size);
-    std::free(out);
+    KeptRelease(out);
     return a;
 }
 

@@ -4,6 +4,7 @@
 #include "QrfParse.h"
 
 #include "driver/QrfAssembly.h"
+#include "memory/KeptBlocks.h"
 #include "tiff/TiffWriter.h"
 
 #include <gtest/gtest.h>
@@ -113,7 +114,7 @@ protected:
         uint32_t size = 0;
         ASSERT_EQ(WriteQrfFile(writer, nullptr, sizes, &out, &size), 0);
         file.assign(out, out + size);
-        std::free(out);
+        KeptRelease(out);
     }
     TiffWriter writer;
     std::vector<uint8_t> file;

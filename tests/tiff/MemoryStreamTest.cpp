@@ -1,5 +1,6 @@
 // MemoryStream: exact growth, bounded seeks and reads, chunked copies with progress, reference counts.
 #include "tiff/MemoryStream.h"
+#include "memory/KeptBlocks.h"
 
 #include <gtest/gtest.h>
 
@@ -95,7 +96,7 @@ TEST(MemoryStream, TakeBufferHandsTheBlockOverAndLeavesTheStreamEmpty)
     EXPECT_EQ(block[4], 4);
     EXPECT_EQ(s->Length(), 0u);
     EXPECT_EQ(s->Position(), 0u);
-    std::free(block); // the caller's now, a malloc block
+    KeptRelease(block); // the caller's now
 }
 
 TEST(MemoryStream, SeekOutsideTheStreamIsRefusedAndKeepsPosition)

@@ -1,6 +1,7 @@
 // TiffWriter: layout and serialization checked byte by byte against positions worked out by hand, and
 // the entry-creation rules of SetEntry.
 #include "tiff/TiffWriter.h"
+#include "memory/KeptBlocks.h"
 #include "metadata/TagDictionary.h"
 #include "support/TiffBuilder.h"
 #include "tiff/TiffReader.h"
@@ -33,7 +34,7 @@ std::vector<uint8_t> Written(TiffWriter &w)
     uint32_t size = 0;
     EXPECT_EQ(w.WriteFile(&buffer, &size), 0);
     std::vector<uint8_t> file(buffer, buffer + size);
-    std::free(buffer);
+    KeptRelease(buffer);
     return file;
 }
 

@@ -14,12 +14,20 @@ constexpr uint64_t kPrime3 = 0x165667B19E3779F9ULL;
 constexpr uint64_t kPrime4 = 0x85EBCA77C2B2AE63ULL;
 constexpr uint64_t kPrime5 = 0x27D4EB2F165667C5ULL;
 
+// Little-endian loads: one load on little-endian hosts (the byte loop is not always merged into one), and
+// the plain byte loop elsewhere.
 uint64_t Load64(const uint8_t* p)
 {
-    uint64_t v = 0;
-    for (int i = 7; i >= 0; --i)
-        v = (v << 8) | p[i];
-    return v;
+    if constexpr (std::endian::native == std::endian::little) {
+        uint64_t v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    } else {
+        uint64_t v = 0;
+        for (int i = 7; i >= 0; --i)
+            v = (v << 8) | p[i];
+        return v;
+    }
 }
 
 uint32_t Load32(const uint8_t* p)
@@ -70,8 +78,18 @@ void Hash64::Update(std::span<const uint8_t> bytes)
         Stripe(pending_);
         pendingSize_ = 0;
     }
-    for (; n >= 32; p += 32, n -= 32)
-        Stripe(p);
+    // The lanes stay in registers over the stripes: this loop is where the time goes.
+    uint64_t l0 = lanes_[0], l1 = lanes_[1], l2 = lanes_[2], l3 = lanes_[3];
+    for (; n >= 32; p += 32, n -= 32) {
+        l0 = Round(l0, Load64(p));
+        l1 = Round(l1, Load64(p + 8));
+        l2 = Round(l2, Load64(p + 16));
+        l3 = Round(l3, Load64(p + 24));
+    }
+    lanes_[0] = l0;
+    lanes_[1] = l1;
+    lanes_[2] = l2;
+    lanes_[3] = l3;
     if (n > 0)
         std::memcpy(pending_, p, n);
     pendingSize_ = n;

@@ -16,6 +16,9 @@ namespace fs = std::filesystem;
 namespace batch {
 namespace {
 
+// ERROR_DISK_QUOTA_EXCEEDED, which MinGW-w64's headers do not name.
+constexpr DWORD kDiskQuotaExceeded = 1295;
+
 // The Windows errors a write meets, as the portable conditions, so that reasons read as on other systems
 // ("No such file or directory", "Permission denied", "No space left on device"); others keep their code.
 std::error_code ErrorOf(DWORD error)
@@ -31,7 +34,7 @@ std::error_code ErrorOf(DWORD error)
         return std::make_error_code(std::errc::permission_denied);
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
-    case ERROR_DISK_QUOTA_EXCEEDED:
+    case kDiskQuotaExceeded:
         return std::make_error_code(std::errc::no_space_on_device);
     case ERROR_FILE_EXISTS:
     case ERROR_ALREADY_EXISTS:

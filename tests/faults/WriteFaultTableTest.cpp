@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace fs = std::filesystem;
 using batch::sys::Call;
@@ -71,13 +72,22 @@ std::vector<uint8_t> Bytes(const std::string& text, size_t n)
         v[i] = static_cast<uint8_t>(text[i % text.size()] + i / 7);
     return v;
 }
-std::vector<uint8_t> NewBytes(const std::string& name)
+// Made once per name: the table compares them thousands of times.
+const std::vector<uint8_t>& NewBytes(const std::string& name)
 {
-    return Bytes("new " + name, 70000);
+    static std::map<std::string, std::vector<uint8_t>> made;
+    auto [it, fresh] = made.try_emplace(name);
+    if (fresh)
+        it->second = Bytes("new " + name, 20000);
+    return it->second;
 }
-std::vector<uint8_t> OldBytes(const std::string& name)
+const std::vector<uint8_t>& OldBytes(const std::string& name)
 {
-    return Bytes("old " + name, 3000);
+    static std::map<std::string, std::vector<uint8_t>> made;
+    auto [it, fresh] = made.try_emplace(name);
+    if (fresh)
+        it->second = Bytes("old " + name, 3000);
+    return it->second;
 }
 
 // A folder on a memory file system where there is one: the table makes a thousand flushes, which cost

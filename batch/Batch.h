@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,11 +53,22 @@ struct ConvertResult {
     // that a front end can word the reason in its own language without reading the file again.
     RefusalKind refusal = RefusalKind::Damaged;
     std::string model{};
+    // With ConvertOptions::verify: true once the output was read back from the disk and found whole.
+    bool verified = false;
 };
 
 struct ConvertOptions {
     bool overwrite = true;             // false: an existing output is left alone (Outcome::Skipped)
     bool keepModificationTime = false; // give the output the input's modification time
+    // Read each output back from the disk once it is in place and check it (see OutputCheck.h); one that
+    // fails is removed and reported as Outcome::VerifyFailed.
+    bool verify = false;
+};
+
+// What a verified conversion's output is checked against once it is on the disk.
+struct OutputDigests {
+    uint64_t fileHash = 0;     // of the QRF file's bytes as the conversion made them (Hash64)
+    uint64_t mosaicDigest = 0; // of the corrected mosaic as the raw image's coder took it, row by row
 };
 
 // The memory an input is read into, kept from one file to the next by one worker (one thread): a fresh
@@ -88,8 +100,8 @@ public:
 
     // A conversion whose result is known already (a failure, or an output left as it was).
     PendingConversion(ConvertResult known);
-    // An output staged for Complete to flush and put in place.
-    explicit PendingConversion(std::unique_ptr<StagedWrite> write);
+    // An output staged for Complete to flush and put in place, and to check against digests when given.
+    explicit PendingConversion(std::unique_ptr<StagedWrite> write, std::optional<OutputDigests> digests = {});
 
     // True when Complete has to wait for the disk; false when the result is known already.
     bool NeedsFlush() const { return write_ != nullptr; }
@@ -100,6 +112,7 @@ public:
 private:
     ConvertResult result_{};
     std::unique_ptr<StagedWrite> write_;
+    std::optional<OutputDigests> digests_;
 };
 
 // Reads input whole (read-only) into buffer, converts it and writes output safely (see SafeWrite.h): the

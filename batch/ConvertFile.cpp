@@ -1,12 +1,15 @@
 // Converting one file: read it whole, QRFConvert, write the result safely, FreeBuffer.
 #include "Batch.h"
 
+#include "Hash64.h"
 #include "InputFile.h"
 #include "KLVDLL.h"
+#include "OutputCheck.h"
 #include "Refusal.h"
 #include "SafeWrite.h"
 #include "SafeWritePlatform.h"
 
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <system_error>
@@ -16,8 +19,16 @@ namespace fs = std::filesystem;
 namespace batch {
 namespace {
 
+// A QRF file from the library (FreeBuffer) or from its core in this process (std::free).
 struct QrfBufferDeleter {
-    void operator()(uint8_t* buffer) const { FreeBuffer(buffer); }
+    bool fromCore = false;
+    void operator()(uint8_t* buffer) const
+    {
+        if (fromCore)
+            std::free(buffer);
+        else
+            FreeBuffer(buffer);
+    }
 };
 using QrfBuffer = std::unique_ptr<uint8_t, QrfBufferDeleter>;
 
@@ -62,7 +73,7 @@ ConvertResult FromWrite(const SafeWriteResult& written)
     case SafeWriteStatus::TargetExists: return Fail(Outcome::Skipped, written.reason, KLV_OK);
     case SafeWriteStatus::Failed: break;
     }
-    return Fail(Outcome::CannotWriteOutput, written.reason, KLV_OK);
+    return Fail(written.noSpace ? Outcome::NoSpace : Outcome::CannotWriteOutput, written.reason, KLV_OK);
 }
 
 ConvertResult OutOfMemory()
@@ -96,8 +107,9 @@ PendingConversion Convert(const fs::path& input, const fs::path& output, const C
                         "cannot read the input's modification time: " + ec.message());
     }
 
-    QrfBuffer qrf;
+    QrfBuffer qrf(nullptr, QrfBufferDeleter{options.verify});
     uint32_t qrfSize = 0;
+    OutputDigests digests;
     {
         const InputFile in = ReadInputFile(input, buffer);
         if (!in.ok)
@@ -107,7 +119,10 @@ PendingConversion Convert(const fs::path& input, const fs::path& output, const C
         const uint8_t* data = in.bytes.empty() ? &kNothing : in.bytes.data();
         uint8_t* out = nullptr;
         // The input's size fits: kMaxInputBytes is far below 4 GiB.
-        const int32_t code = QRFConvert(data, static_cast<uint32_t>(in.bytes.size()), &out, &qrfSize);
+        const auto inputSize = static_cast<uint32_t>(in.bytes.size());
+        const int32_t code =
+            options.verify ? ConvertWithMosaicDigest(data, inputSize, &out, &qrfSize, digests.mosaicDigest)
+                           : QRFConvert(data, inputSize, &out, &qrfSize);
         qrf.reset(out);
         if (code != KLV_OK)
             return FromLibraryCode(code, in.bytes);
@@ -115,17 +130,28 @@ PendingConversion Convert(const fs::path& input, const fs::path& output, const C
             return Fail(Outcome::NotSupported, "the converter reported success but gave no data", code);
     }
 
-    StagedWrite staged = StageFileSafely(output, std::span<const uint8_t>(qrf.get(), qrfSize), writeOptions);
+    const std::span<const uint8_t> bytes(qrf.get(), qrfSize);
+    std::optional<OutputDigests> check;
+    if (options.verify) {
+        Hash64 hash;
+        hash.Update(bytes);
+        digests.fileHash = hash.Value();
+        check = digests;
+    }
+    StagedWrite staged = StageFileSafely(output, bytes, writeOptions);
     if (!staged.Staged())
         return FromWrite(staged.Commit());
-    return PendingConversion(std::make_unique<StagedWrite>(std::move(staged)));
+    return PendingConversion(std::make_unique<StagedWrite>(std::move(staged)), check);
 }
 
 } // namespace
 
 PendingConversion::PendingConversion(ConvertResult known) : result_(std::move(known)) {}
 
-PendingConversion::PendingConversion(std::unique_ptr<StagedWrite> write) : write_(std::move(write)) {}
+PendingConversion::PendingConversion(std::unique_ptr<StagedWrite> write, std::optional<OutputDigests> digests)
+    : write_(std::move(write)), digests_(digests)
+{
+}
 
 PendingConversion::PendingConversion(PendingConversion&&) noexcept = default;
 PendingConversion& PendingConversion::operator=(PendingConversion&&) noexcept = default;
@@ -136,9 +162,12 @@ ConvertResult PendingConversion::Complete()
     if (!write_)
         return result_;
     try {
-        const ConvertResult r = FromWrite(write_->Commit());
+        const SafeWriteResult written = write_->Commit();
+        const std::filesystem::path target = write_->Target();
         write_.reset();
-        return r;
+        if (digests_ && written.status == SafeWriteStatus::Written)
+            return CheckWrittenOutput(target, written.placed, *digests_);
+        return FromWrite(written);
     } catch (const std::bad_alloc&) {
         return OutOfMemory();
     } catch (const std::exception& e) {

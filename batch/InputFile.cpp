@@ -1,6 +1,9 @@
 // Reading one input file whole. The file is opened for reading only, so it is never changed.
 #include "InputFile.h"
 
+#include "SafeWritePlatform.h"
+
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -29,6 +32,28 @@ std::string Megabytes(std::uintmax_t bytes)
     return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MB";
 }
 
+std::atomic<InputReadHook> readHook{nullptr};
+
+// What tells a file that is still being written: its size and modification time (to the file system's
+// precision), by name, so that a file replaced under the name counts as changed too.
+struct FileFacts {
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type modified{};
+    bool operator==(const FileFacts&) const = default;
+};
+
+FileFacts FactsOf(const fs::path& path, std::error_code& ec)
+{
+    FileFacts facts;
+    facts.size = fs::file_size(path, ec);
+    if (!ec)
+        facts.modified = ModificationTimeOf(path, ec);
+    return facts;
+}
+
+constexpr char kChanged[] = "the file changed while it was read (a copy still under way?); convert it again "
+                            "when it is complete";
+
 } // namespace
 
 uint8_t* InputBuffer::Reserve(std::size_t size)
@@ -50,6 +75,11 @@ void InputBuffer::TrimAfterUse()
         data_.reset();
         capacity_ = 0;
     }
+}
+
+void SetInputReadHook(InputReadHook hook)
+{
+    readHook.store(hook);
 }
 
 std::string ErrnoText(int error)
@@ -81,9 +111,10 @@ InputFile ReadInputFile(const fs::path& path, InputBuffer& buffer, std::uintmax_
         return Failure(Outcome::CannotReadInput,
                        "cannot open the input: " + ErrnoText(errno) + "; check that you may read it");
 
-    const std::uintmax_t size = fs::file_size(path, ec);
+    const FileFacts atOpen = FactsOf(path, ec);
     if (ec)
         return Failure(Outcome::CannotReadInput, "cannot tell the input's size: " + ec.message());
+    const std::uintmax_t size = atOpen.size;
     if (size > maxBytes)
         return Failure(Outcome::CannotReadInput,
                        "the input is too large (" + Megabytes(size) +
@@ -98,9 +129,14 @@ InputFile ReadInputFile(const fs::path& path, InputBuffer& buffer, std::uintmax_
         return Failure(Outcome::OutOfMemory,
                        "not enough memory to read the input (" + Megabytes(size) + "); free some memory");
     }
+    if (const InputReadHook hook = readHook.load())
+        hook(path);
     errno = 0;
-    // Exactly size bytes: a file that grows meanwhile is read as it was when measured.
+    // Exactly size bytes; a file that grows meanwhile is found changed below.
     const std::size_t got = size ? std::fread(data, 1, static_cast<std::size_t>(size), file.get()) : 0;
+    const FileFacts afterRead = FactsOf(path, ec);
+    if (ec || !(afterRead == atOpen))
+        return Failure(Outcome::InputChanged, kChanged);
     if (got != size) {
         const int error = errno;
         std::string why = "the input could not be read in full (" + std::to_string(got) + " of " +

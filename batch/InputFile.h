@@ -25,14 +25,21 @@ inline constexpr std::size_t kKeptInputBytes = std::size_t{64} << 20;
 struct InputFile {
     bool ok = false;
     std::span<const uint8_t> bytes;             // in the InputBuffer given, when ok
-    Outcome failure = Outcome::CannotReadInput; // when !ok: CannotReadInput or OutOfMemory
+    Outcome failure = Outcome::CannotReadInput; // when !ok: CannotReadInput, OutOfMemory or InputChanged
     std::string reason;                         // when !ok
 };
 
 // Opens the file read-only and reads all of it into buffer; a file over maxBytes is refused before any
-// of it is read or any memory is taken for it. maxBytes exists so that tests can lower the limit.
+// of it is read or any memory is taken for it. maxBytes exists so that tests can lower the limit. The
+// file's size and modification time are taken when it is opened and again once it is read: a file that
+// changed meanwhile (a copy from a card still under way) fails as InputChanged, whatever was read.
 InputFile ReadInputFile(const std::filesystem::path& path, InputBuffer& buffer,
                         std::uintmax_t maxBytes = kMaxInputBytes);
+
+// Tests only: called with the input's path after its size and time are taken and before it is read, so
+// that a test can change the file in that window. nullptr: none. Set it while no input is being read.
+using InputReadHook = void (*)(const std::filesystem::path&);
+void SetInputReadHook(InputReadHook hook);
 
 // The text of an errno value, thread-safe (std::strerror is not).
 std::string ErrnoText(int error);

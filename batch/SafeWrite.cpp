@@ -5,6 +5,7 @@
 #include "SafeWritePlatform.h"
 #include "Utf8Path.h"
 
+#include <cerrno>
 #include <mutex>
 #include <random>
 #include <set>
@@ -42,13 +43,40 @@ std::string RandomTag()
     return tag;
 }
 
-std::string WriteFailureReason(const std::error_code& ec)
+// ENOSPC, or EDQUOT (a quota is a disk that is full for this user); Windows' full-disk errors arrive as
+// ENOSPC (SafeWriteWin32.cpp).
+bool IsNoSpace(const std::error_code& ec)
 {
+#ifdef EDQUOT
+    if (ec.category() == std::generic_category() && ec.value() == EDQUOT)
+        return true;
+#endif
+    return ec == std::errc::no_space_on_device;
+}
+
+constexpr char kNoSpace[] = "no space left on the disk";
+constexpr char kNothingLeft[] = " (no partial file was left)";
+constexpr char kFreeSomeSpace[] = "; free some space on the destination disk and convert the file again";
+
+SafeWriteResult NoSpace(const std::string& after)
+{
+    SafeWriteResult r = Failed(kNoSpace + after);
+    r.noSpace = true;
+    return r;
+}
+
+// A write or flush of the file's bytes failed; nothing of the file is visible.
+SafeWriteResult WriteFailure(const std::error_code& ec)
+{
+    if (IsNoSpace(ec))
+        return NoSpace(kFreeSomeSpace + std::string(kNothingLeft));
     if (ec == std::errc::file_too_large)
-        return "cannot write the output: file too large for this system's limit (a limit on the size of "
-               "files, such as ulimit -f, not the free space); no partial file was left";
-    return "cannot write the output: " + ec.message() +
-           "; check the free space on the destination disk (no partial file was left)";
+        return Failed("cannot write the output: file too large for this system's limit (a limit on the "
+                      "size of files, such as ulimit -f, not the free space); no partial file was left");
+    if (ec == std::errc::read_only_file_system)
+        return Failed("cannot write the output: " + ec.message() +
+                      "; the destination disk has become read-only" + kNothingLeft);
+    return Failed("cannot write the output: " + ec.message() + "; check the destination disk" + kNothingLeft);
 }
 
 // Once per folder and process: a folder's leftovers are from runs that ended before this one began.
@@ -123,20 +151,28 @@ StagedWrite StageFileSafely(const fs::path& target, std::span<const uint8_t> byt
     if (!options.overwrite && TargetPresent(target))
         return StagedWrite(Exists());
 
-    auto file = std::make_unique<StagedFile>(target, true);
-    if (const std::error_code ec = file->OpenError())
+    auto file = std::make_unique<StagedFile>(target, !options.namedTemporary);
+    if (const std::error_code ec = file->OpenError()) {
+        if (IsNoSpace(ec))
+            return StagedWrite(NoSpace(kFreeSomeSpace + std::string(kNothingLeft)));
         return StagedWrite(Failed("cannot create the output in " + target.parent_path().string() + ": " +
                                   ec.message() +
                                   "; check that the folder exists and that you may write there"));
+    }
     if (const std::error_code ec = file->Write(bytes))
-        return StagedWrite(Failed(WriteFailureReason(ec)));
+        return StagedWrite(WriteFailure(ec));
     if (options.modificationTime)
         if (const std::error_code ec = file->SetModificationTime(*options.modificationTime))
-            return StagedWrite(Failed("cannot set the output's modification time: " + ec.message()));
+            return StagedWrite(
+                IsNoSpace(ec)
+                    ? WriteFailure(ec)
+                    : Failed("cannot set the output's modification time: " + ec.message() + kNothingLeft));
     if (options.overwrite)
         if (const std::error_code ec = file->KeepPermissionsOf(target))
-            return StagedWrite(
-                Failed("cannot give the output the permissions of the file it replaces: " + ec.message()));
+            return StagedWrite(IsNoSpace(ec) ? WriteFailure(ec)
+                                             : Failed("cannot give the output the permissions of the file it "
+                                                      "replaces: " +
+                                                      ec.message() + kNothingLeft));
     return StagedWrite(std::move(file), target, options.overwrite);
 }
 
@@ -146,18 +182,27 @@ SafeWriteResult StagedWrite::Commit()
         return *early_;
     std::error_code ec;
     bool placedAnyway = false;
+    const FileIdentity identity = file_->Identity(); // before Place: on Windows it closes the file
     const PlaceStatus placed = file_->Place(target_, overwrite_, ec, placedAnyway);
     file_.reset(); // closed now, and a file that was not placed is gone
     switch (placed) {
-    case PlaceStatus::Placed: return {SafeWriteStatus::Written, {}};
+    case PlaceStatus::Placed:
+        return {SafeWriteStatus::Written, {}, false, identity};
     case PlaceStatus::TargetExists: return Exists();
+    case PlaceStatus::NotFlushed:
+        return WriteFailure(ec); // fsync reports delayed write failures
     case PlaceStatus::Failed: break;
     }
-    if (placedAnyway)
-        return Failed("the output was written, but its folder could not be flushed to the disk (" +
-                      ec.message() + "); it may not survive a power loss");
-    if (ec == std::errc::io_error || ec == std::errc::no_space_on_device || ec == std::errc::file_too_large)
-        return Failed(WriteFailureReason(ec)); // fsync reports delayed write failures
+    if (placedAnyway) {
+        const std::string what = "the output was written, but its folder could not be flushed to the disk (" +
+                                 ec.message() + "); it may not survive a power loss";
+        return IsNoSpace(ec) ? NoSpace("; " + what) : Failed(what);
+    }
+    if (IsNoSpace(ec))
+        return NoSpace(kFreeSomeSpace + std::string(kNothingLeft));
+    if (ec == std::errc::read_only_file_system || ec == std::errc::io_error)
+        return Failed("cannot put the output in place: " + ec.message() + "; check the destination disk" +
+                      kNothingLeft);
     return Failed("cannot put the output in place: " + ec.message() + "; check that no folder has its name");
 }
 

@@ -15,13 +15,24 @@ namespace batch {
 struct SafeWriteOptions {
     bool overwrite = true;                                           // false: an existing target is kept
     std::optional<std::filesystem::file_time_type> modificationTime; // set on the file before it appears
+    bool namedTemporary = false; // true: a named temporary even where an unnamed file would do (tests)
 };
 
 enum class SafeWriteStatus { Written, TargetExists, Failed };
 
+// Which file a name leads to (device and file number), to tell this run's output from one that another
+// program put in its place.
+struct FileIdentity {
+    uint64_t device = 0;
+    uint64_t file = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
 struct SafeWriteResult {
     SafeWriteStatus status;
-    std::string reason; // when Failed or TargetExists
+    std::string reason;    // when Failed or TargetExists
+    bool noSpace = false;  // when Failed: the disk or the user's quota is full
+    FileIdentity placed{}; // when Written: the file now at the target
 };
 
 class StagedFile;
@@ -37,6 +48,8 @@ public:
 
     // False when staging already failed or found the target present: Commit then only reports that.
     bool Staged() const { return file_ != nullptr; }
+    // Where the file goes (empty when staging failed).
+    const std::filesystem::path& Target() const { return target_; }
     // The write's result: flushes the file to the disk, puts it at the target and flushes the folder,
     // unless staging already failed (or found the target present without overwrite). Call it once.
     SafeWriteResult Commit();

@@ -16,6 +16,9 @@ namespace fs = std::filesystem;
 namespace batch {
 namespace {
 
+// ERROR_DISK_QUOTA_EXCEEDED, which MinGW-w64's headers do not name.
+constexpr DWORD kDiskQuotaExceeded = 1295;
+
 // The Windows errors a write meets, as the portable conditions, so that reasons read as on other systems
 // ("No such file or directory", "Permission denied", "No space left on device"); others keep their code.
 std::error_code ErrorOf(DWORD error)
@@ -31,6 +34,7 @@ std::error_code ErrorOf(DWORD error)
         return std::make_error_code(std::errc::permission_denied);
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
+    case kDiskQuotaExceeded:
         return std::make_error_code(std::errc::no_space_on_device);
     case ERROR_FILE_EXISTS:
     case ERROR_ALREADY_EXISTS:
@@ -61,6 +65,14 @@ FILETIME FileTimeOf(fs::file_time_type time)
     ft.dwLowDateTime = static_cast<DWORD>(static_cast<uint64_t>(ticks) & 0xFFFFFFFFu);
     ft.dwHighDateTime = static_cast<DWORD>(static_cast<uint64_t>(ticks) >> 32);
     return ft;
+}
+
+FileIdentity IdentityOfHandle(HANDLE h)
+{
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(h, &info))
+        return {};
+    return {info.dwVolumeSerialNumber, (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
 }
 
 } // namespace
@@ -124,6 +136,11 @@ std::error_code StagedFile::Write(std::span<const uint8_t> bytes)
     return {};
 }
 
+FileIdentity StagedFile::Identity() const
+{
+    return native_->handle == INVALID_HANDLE_VALUE ? FileIdentity{} : IdentityOfHandle(native_->handle);
+}
+
 std::error_code StagedFile::SetModificationTime(fs::file_time_type time)
 {
     // FILETIME keeps 100 ns, what NTFS stores (FAT keeps 2 s and rounds on its own).
@@ -144,7 +161,7 @@ PlaceStatus StagedFile::Place(const fs::path& target, bool overwrite, std::error
     // The bytes reach the disk before the name does: after a power loss the target is old or whole.
     if (!::FlushFileBuffers(native_->handle)) {
         ec = LastError();
-        return PlaceStatus::Failed;
+        return PlaceStatus::NotFlushed;
     }
     // A file open without sharing cannot be moved; the moment between closing and moving is the one in
     // which another run's cleaner could take it for a dead writer's, and then the move fails cleanly.
@@ -186,6 +203,54 @@ bool RemoveIfStale(const fs::path& path)
         return false;
     // A live writer holds the file without sharing: the delete then fails with a sharing violation.
     return ::DeleteFileW(path.c_str()) != 0;
+}
+
+std::error_code ReadBackFromDisk(const fs::path& path, std::vector<uint8_t>& bytes, FileIdentity& identity)
+{
+    // Windows drops no single file from its cache on request; the read may come from memory.
+    const HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return LastError();
+    std::error_code ec;
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(h, &size)) {
+        ec = LastError();
+    } else {
+        identity = IdentityOfHandle(h);
+        bytes.resize(static_cast<size_t>(size.QuadPart));
+        size_t got = 0;
+        while (got < bytes.size()) {
+            DWORD n = 0;
+            const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - got, 1u << 30));
+            if (!::ReadFile(h, bytes.data() + got, chunk, &n, nullptr)) {
+                ec = LastError();
+                break;
+            }
+            if (n == 0)
+                break;
+            got += n;
+        }
+        bytes.resize(got);
+    }
+    ::CloseHandle(h);
+    return ec;
+}
+
+bool RemoveIfSame(const fs::path& path, const FileIdentity& identity)
+{
+    const HANDLE h = ::CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    bool removed = false;
+    if (IdentityOfHandle(h) == identity) {
+        FILE_DISPOSITION_INFO dispose{};
+        dispose.DeleteFile = TRUE;
+        removed = ::SetFileInformationByHandle(h, FileDispositionInfo, &dispose, sizeof dispose) != 0;
+    }
+    ::CloseHandle(h);
+    return removed;
 }
 
 } // namespace batch

@@ -433,6 +433,39 @@ Scaling MeasureScaling(const Options &options, const fs::path &source, const fs:
     return {ok, j2.Median() > 0 ? j1.Median() / j2.Median() : 0.0};
 }
 
+// What --verify costs: qrfconvert -j 1 over the files of source with and without it, interleaved; the
+// median time with it over the median without (each output read back from the disk, parsed and its raw
+// image decoded).
+double MeasureVerifyCost(const Options &options, const fs::path &source, const fs::path &outputs)
+{
+    TimeSeries plain, verified;
+    bool ok = true;
+    for (int r = 0; r < options.processRounds; ++r) {
+        for (int k = 0; k < 2; ++k) {
+            const bool verify = (r + k) % 2 == 1;
+            std::vector<std::string> args = {options.qrfconvert,
+                                             "-q",
+                                             "-f",
+                                             "-j",
+                                             "1",
+                                             "-o",
+                                             (outputs / (verify ? "verified" : "plain")).string()};
+            if (verify)
+                args.push_back("--verify");
+            args.push_back(source.string());
+            const ChildResult res = RunChild(args);
+            ok = ok && res.started && res.exitCode == 0;
+            (verify ? verified : plain).Add(res.seconds);
+        }
+    }
+    Check(ok, "qrfconvert -j 1 with and without --verify converts eight model-2 files");
+    const double ratio = plain.Median() > 0 ? verified.Median() / plain.Median() : 0.0;
+    std::printf("  --verify, eight clean model-2 files -j 1, median of %zu: %.0f ms without, %.0f ms with: "
+                "+%.0f %%\n",
+                plain.Count(), plain.Median() * 1e3, verified.Median() * 1e3, (ratio - 1) * 100);
+    return ok ? ratio : 0.0;
+}
+
 // Peak memory of one model-2 conversion and the speed-up of two workers over one, by running qrfconvert.
 void MeasureProcesses(const Options &options, const fs::path &work, Verdicts &verdicts)
 {
@@ -476,6 +509,9 @@ void MeasureProcesses(const Options &options, const fs::path &work, Verdicts &ve
             verdicts.Add("peak memory of one model-2 conversion, MB", peakMb, std::nullopt, 80.0, false, "");
     }
 
+    if (const double cost = MeasureVerifyCost(options, eight, work); cost > 0)
+        verdicts.Add("qrfconvert --verify time over without, eight model-2 files -j 1", cost, std::nullopt,
+                     1.35, false, "x");
     const auto scaling = MeasureScaling(options, eight, work);
     if (scaling.ok && scaling.ratio > 0)
         verdicts.Add("qrfconvert -j 2 speed-up over -j 1, eight model-2 files", scaling.ratio, std::nullopt,

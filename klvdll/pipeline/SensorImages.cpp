@@ -3,6 +3,7 @@
 // stream.
 #include "pipeline/Binning.h"
 #include "pipeline/JpegWrappers.h"
+#include "pipeline/MosaicTap.h"
 #include "pipeline/OutputImage.h"
 #include "tiff/ByteOrder.h"
 
@@ -24,6 +25,7 @@ public:
         // The raw image is compressed again with exactly the input's frame; a frame the writer refuses
         // fails the raw image only.
         writerOpen_ = writer_.Open(geometry.x, geometry.y, geometry.p, geometry.nf, notes_);
+        rowSamples_ = static_cast<uint32_t>(geometry.x) * static_cast<uint32_t>(geometry.nf);
         return true;
     }
     void Take(const uint16_t *rows, uint32_t firstRow, uint32_t count) override
@@ -34,6 +36,9 @@ public:
         if (writerOpen_) {
             // A row of the mosaic is a line of the frame (nf components of x samples).
             writer_.WriteLines(rows, static_cast<int32_t>(count), notes_);
+            if (tap_ != nullptr) {
+                tap_->Take(rows, firstRow, count, rowSamples_);
+            }
         }
     }
     bool WriterOpen() const { return writerOpen_; }
@@ -42,6 +47,8 @@ private:
     RgbBinner *binner_;
     LosslessJpegWriter &writer_;
     JpegBitstream &notes_;
+    MosaicTap *tap_ = CurrentMosaicTap();
+    uint32_t rowSamples_ = 0;
     bool writerOpen_ = false;
 };
 

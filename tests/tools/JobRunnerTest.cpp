@@ -1,11 +1,14 @@
 // The parallel runner: every task once, its result at its own index, no more files at once than jobs,
 // and nothing started after a stop.
 #include "JobRunner.h"
+#include "OutputCheck.h"
+#include "Report.h"
 #include "SampleFiles.h"
 #include "TestFolder.h"
 
-#include <gtest/gtest.h>
 #include <algorithm>
+#include <fstream>
+#include <gtest/gtest.h>
 #include <map>
 #include <mutex>
 
@@ -61,6 +64,20 @@ std::vector<Task> MixedTasks(const testfiles::TestFolder& dir, size_t n)
     return tasks;
 }
 
+// n sample files in dir (models 1 and 2 in turn, or model 1 only), each to be converted into dir/out.
+std::vector<Task> SampleTasks(const testfiles::TestFolder& dir, uint32_t n, bool bothModels)
+{
+    std::vector<Task> tasks;
+    for (uint32_t i = 0; i < n; ++i) {
+        const fs::path input = dir / ("in" + std::to_string(i) + ".tif");
+        std::string error;
+        EXPECT_TRUE(MakeSampleRaw(bothModels ? 1 + i % 2 : 1, i + 1, input, error)) << error;
+        tasks.push_back({input, dir / "out" / ("in" + std::to_string(i) + ".QRF"), std::nullopt});
+    }
+    fs::create_directory(dir / "out");
+    return tasks;
+}
+
 } // namespace
 
 TEST(ConcurrentRunner, EveryTaskRunsOnceWithItsResultAtItsOwnIndex)
@@ -107,13 +124,7 @@ TEST(ConcurrentRunner, FlushedOutputsAreInPlaceWhenReported)
     SKIP_WITHOUT_GOOD_SAMPLES();
     testfiles::TestFolder dir;
     std::vector<Task> tasks;
-    for (uint32_t i = 0; i < 6; ++i) {
-        const fs::path input = dir / ("in" + std::to_string(i) + ".tif");
-        std::string error;
-        ASSERT_TRUE(MakeSampleRaw(1 + i % 2, i + 1, input, error)) << error;
-        tasks.push_back({input, dir / "out" / ("in" + std::to_string(i) + ".QRF"), std::nullopt});
-    }
-    fs::create_directory(dir / "out");
+    ASSERT_NO_FATAL_FAILURE(tasks = SampleTasks(dir, 6, true));
     fs::create_directory(dir / "alone");
 
     // Checks each output as its task is reported, from the thread that reports it.
@@ -158,4 +169,44 @@ TEST(ConcurrentRunner, FlushedOutputsAreInPlaceWhenReported)
     }
     EXPECT_LT(ran, tasks.size());
     EXPECT_EQ(testfiles::NamesIn(dir / "out").size(), ran) << "no temporaries left";
+}
+
+// With verify, every output is read back on the helper threads while the workers convert on; one damaged
+// on the disk before its check fails alone, is removed, and counts as failed.
+TEST(ConcurrentRunner, VerifiedOutputsAreCheckedAndADamagedOneFailsAlone)
+{
+    SKIP_WITHOUT_GOOD_SAMPLES();
+    testfiles::TestFolder dir;
+    std::vector<Task> tasks;
+    ASSERT_NO_FATAL_FAILURE(tasks = SampleTasks(dir, 4, false));
+    // in2's output gets a byte of its image data changed between its write and its check.
+    batch::SetBeforeCheckHook([](const fs::path& p) {
+        if (p.filename() == "in2.QRF") {
+            std::fstream f(p, std::ios::in | std::ios::out | std::ios::binary);
+            f.seekp(-100, std::ios::end);
+            f.put('\x55');
+            f.put('\xAA');
+        }
+    });
+    batch::ConvertOptions options;
+    options.verify = true;
+    std::atomic<bool> stop{false};
+    CountingObserver observer;
+    const auto results = RunTasks(tasks, 2, options, stop, observer);
+    batch::SetBeforeCheckHook(nullptr);
+    for (size_t i = 0; i < tasks.size(); ++i) {
+        ASSERT_TRUE(results[i]) << i;
+        const batch::ConvertResult& r = results[i]->result;
+        if (i == 2) {
+            EXPECT_EQ(r.outcome, batch::Outcome::VerifyFailed);
+            EXPECT_EQ(r.reason.rfind("written, but the check read back other data: ", 0), 0u) << r.reason;
+        } else {
+            EXPECT_EQ(r.outcome, batch::Outcome::Converted) << r.reason;
+            EXPECT_TRUE(r.verified);
+        }
+    }
+    const Counts counts = CountResults(results);
+    EXPECT_EQ(counts.failed, 1u);
+    EXPECT_EQ(counts.verified, 3u);
+    EXPECT_EQ(testfiles::NamesIn(dir / "out"), (std::vector<std::string>{"in0.QRF", "in1.QRF", "in3.QRF"}));
 }

@@ -383,3 +383,24 @@ TEST_F(Qrfconvert, InterruptOrHangupFinishesRunningFilesStartsNoMoreAndExits130)
             EXPECT_EQ(ReadBytes(Out(name)), ReadBytes(dir / "full" / name)) << name;
     }
 }
+
+TEST_F(Qrfconvert, VerifyReadsEveryOutputBackAndReportsItVerified)
+{
+    SKIP_WITHOUT_GOOD_SAMPLES();
+    AddGoodInputs();
+    const RunResult plain = Run({"-o", (dir / "plain").string(), Src().string()});
+    const RunResult r = Run({"--verify", "--json", "-o", Out().string(), Src().string()});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    for (const char* input : {"m1_1.tif\"", "m2_1.tif\""})
+        EXPECT_TRUE(Contains(LineWith(r.out, input),
+                             "\"outcome\": \"converted\", \"code\": 0, \"reason\": \"\", "
+                             "\"verified\": true"))
+            << r.out;
+    EXPECT_TRUE(Contains(r.out, "\"not_started\": 0, \"verified\": 2")) << r.out;
+    for (const char* name : {"m1_1.QRF", "m2_1.QRF"})
+        EXPECT_EQ(ReadBytes(Out(name)), ReadBytes(dir / "plain" / name)) << name;
+    // Without --verify nothing is claimed; with it the summary says how many were checked.
+    EXPECT_TRUE(Contains(plain.out, "Converted 2, skipped 0")) << plain.out;
+    const RunResult text = Run({"--verify", "-f", "-o", Out().string(), Src().string()});
+    EXPECT_TRUE(Contains(text.out, "Converted 2 (2 verified), skipped 0, failed 0 of 2 files")) << text.out;
+}

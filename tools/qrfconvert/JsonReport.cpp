@@ -40,7 +40,8 @@ void WriteName(std::ostream& out, const char* key, const std::filesystem::path& 
 }
 
 void WriteEntry(std::ostream& out, const Task& task, const std::string& outcome, int code,
-                const std::string& reason, const std::string* seconds, bool last)
+                const std::string& reason, const std::string* seconds, bool last,
+                const bool* verified = nullptr)
 {
     out << "    {";
     WriteName(out, "input", task.input);
@@ -48,6 +49,8 @@ void WriteEntry(std::ostream& out, const Task& task, const std::string& outcome,
     WriteName(out, "output", task.output);
     out << ", \"outcome\": " << JsonString(outcome) << ", \"code\": " << code
         << ", \"reason\": " << JsonString(reason);
+    if (verified)
+        out << ", \"verified\": " << (*verified ? "true" : "false");
     if (seconds)
         out << ", \"seconds\": " << *seconds;
     out << (last ? "}\n" : "},\n");
@@ -98,13 +101,15 @@ void WriteJsonReport(std::ostream& out, const std::vector<Task>& tasks, const Re
         }
         const batch::ConvertResult& r = results[i]->result;
         const std::string seconds = Seconds(results[i]->time);
-        WriteEntry(out, tasks[i], OutcomeKey(r.outcome), r.code, ReasonForPerson(r), &seconds, last);
+        WriteEntry(out, tasks[i], OutcomeKey(r.outcome), r.code, ReasonForPerson(r), &seconds, last,
+                   &r.verified);
     }
     const Counts c = CountResults(results);
     out << "  ],\n  \"summary\": {\"total\": " << tasks.size() << ", \"converted\": " << c.converted
         << ", \"skipped\": " << c.skipped << ", \"failed\": " << c.failed
-        << ", \"not_started\": " << c.notStarted << ", \"seconds\": " << Seconds(elapsed)
-        << ", \"interrupted\": " << (interrupted ? "true" : "false") << "}\n}\n";
+        << ", \"not_started\": " << c.notStarted << ", \"verified\": " << c.verified
+        << ", \"seconds\": " << Seconds(elapsed) << ", \"interrupted\": " << (interrupted ? "true" : "false")
+        << "}\n}\n";
 }
 
 void WriteJsonDryRun(std::ostream& out, const std::vector<Task>& tasks, bool force)

@@ -67,6 +67,8 @@ std::optional<int> ParseOptions(int argc, char** argv, Options& options)
                  "replace existing QRF files (default: leave them, report skipped)");
     app.add_flag("--keep-mtime", options.keepModificationTime,
                  "give each QRF file its input's modification time");
+    app.add_flag("--verify", options.verify,
+                 "read each QRF file back from the disk and check it; one that fails is removed");
     app.add_flag("-n,--dry-run", options.dryRun, "list what would be converted and where; write nothing");
     app.add_flag("--json", options.json, "report every file as JSON on standard output");
     auto* q = app.add_flag("-q,--quiet", quiet, "print only failures");

@@ -17,6 +17,7 @@ struct Options {
     unsigned jobs = 1;
     bool force = false;
     bool keepModificationTime = false;
+    bool verify = false; // read each output back from the disk and check it
     bool dryRun = false;
     bool json = false;
     Verbosity verbosity = Verbosity::Normal;

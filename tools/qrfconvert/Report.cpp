@@ -21,9 +21,10 @@ Counts CountResults(const Results& results)
     for (const auto& r : results) {
         if (!r)
             ++c.notStarted;
-        else if (r->result.outcome == batch::Outcome::Converted)
+        else if (r->result.outcome == batch::Outcome::Converted) {
             ++c.converted;
-        else if (r->result.outcome == batch::Outcome::Skipped)
+            c.verified += r->result.verified ? 1 : 0;
+        } else if (r->result.outcome == batch::Outcome::Skipped)
             ++c.skipped;
         else
             ++c.failed;
@@ -90,9 +91,11 @@ void PrintSummary(std::ostream& out, const std::vector<Task>& tasks, const Resul
 {
     const Counts c = CountResults(results);
     if (verbosity != Verbosity::Quiet) {
-        out << "Converted " << c.converted << ", skipped " << c.skipped << ", failed " << c.failed << " of "
-            << tasks.size() << (tasks.size() == 1 ? " file" : " files") << " in " << FormatDuration(elapsed)
-            << ".\n";
+        out << "Converted " << c.converted;
+        if (c.verified > 0)
+            out << " (" << c.verified << " verified)";
+        out << ", skipped " << c.skipped << ", failed " << c.failed << " of " << tasks.size()
+            << (tasks.size() == 1 ? " file" : " files") << " in " << FormatDuration(elapsed) << ".\n";
         if (interrupted)
             out << "Interrupted: " << c.notStarted << (c.notStarted == 1 ? " file was" : " files were")
                 << " not started; run the command again without --force to convert only what is missing.\n";

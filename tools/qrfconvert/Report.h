@@ -18,6 +18,7 @@ using Results = std::vector<std::optional<TaskResult>>;
 
 struct Counts {
     size_t converted = 0;
+    size_t verified = 0; // of the converted: read back from the disk and found whole (--verify)
     size_t skipped = 0;
     size_t failed = 0;
     size_t notStarted = 0;

@@ -52,6 +52,7 @@ int main(int argc, char** argv)
     batch::ConvertOptions convertOptions;
     convertOptions.overwrite = options.force;
     convertOptions.keepModificationTime = options.keepModificationTime;
+    convertOptions.verify = options.verify;
 
     const auto start = std::chrono::steady_clock::now();
     const Results results = RunTasks(plan.tasks, options.jobs, convertOptions, stop, progress);

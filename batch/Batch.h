@@ -52,11 +52,13 @@ struct ConvertResult {
     // that a front end can word the reason in its own language without reading the file again.
     RefusalKind refusal = RefusalKind::Damaged;
     std::string model{};
+    bool verified = false;
 };
 
 struct ConvertOptions {
     bool overwrite = true;             // false: an existing output is left alone (Outcome::Skipped)
     bool keepModificationTime = false; // give the output the input's modification time
+    bool verify = false;
 };
 
 // The memory an input is read into, kept from one file to the next by one worker (one thread): a fresh

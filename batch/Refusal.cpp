@@ -59,43 +59,63 @@ std::string Printable(std::span<const uint8_t> text)
     return s;
 }
 
+// What IFD0 shows: its Model text, and whether IFD0 (its entry table, the Model value) lies whole inside
+// the file. A file cut short (a copy broken off part-way) loses what lies at its end, and IFD0 is often
+// written last.
+struct Ifd0View {
+    bool intact = false;
+    std::string model;
+};
+
+Ifd0View ReadIfd0(const TiffBytes& tiff, std::span<const uint8_t> file)
+{
+    Ifd0View view;
+    const auto ifd0 = tiff.Get(4, 4);
+    const auto count = ifd0 ? tiff.Get(*ifd0, 2) : std::nullopt;
+    if (!count)
+        return view;
+    // The whole entry table and the next-IFD offset after it.
+    if (!tiff.Get(uint64_t{*ifd0} + 2 + 12 * uint64_t{*count}, 4))
+        return view;
+    for (uint32_t i = 0; i < *count; ++i) {
+        const uint64_t entry = uint64_t{*ifd0} + 2 + 12 * uint64_t{i};
+        const uint32_t tag = *tiff.Get(entry, 2);
+        const uint32_t type = *tiff.Get(entry + 2, 2);
+        const uint32_t n = *tiff.Get(entry + 4, 4);
+        if (tag != kTagModel || type != kTypeAscii)
+            continue;
+        const uint64_t at = n <= 4 ? entry + 8 : *tiff.Get(entry + 8, 4);
+        if (at > file.size() || file.size() - at < n)
+            return view;
+        view.model = Printable(file.subspan(static_cast<size_t>(at), n));
+        break;
+    }
+    view.intact = true;
+    return view;
+}
+
 } // namespace
 
 std::string TiffModelText(std::span<const uint8_t> file)
 {
     const auto tiff = OpenTiff(file);
-    if (!tiff)
-        return {};
-    const auto ifd0 = tiff->Get(4, 4);
-    const auto count = ifd0 ? tiff->Get(*ifd0, 2) : std::nullopt;
-    if (!count)
-        return {};
-    for (uint32_t i = 0; i < *count; ++i) {
-        const uint64_t entry = uint64_t{*ifd0} + 2 + 12 * uint64_t{i};
-        const auto tag = tiff->Get(entry, 2);
-        const auto type = tiff->Get(entry + 2, 2);
-        const auto n = tiff->Get(entry + 4, 4);
-        if (!tag || !type || !n)
-            return {};
-        if (*tag != kTagModel || *type != kTypeAscii)
-            continue;
-        const uint64_t at = *n <= 4 ? entry + 8 : tiff->Get(entry + 8, 4).value_or(UINT32_MAX);
-        if (at > file.size() || file.size() - at < *n)
-            return {};
-        return Printable(file.subspan(static_cast<size_t>(at), *n));
-    }
-    return {};
+    return tiff ? ReadIfd0(*tiff, file).model : std::string();
 }
 
 RefusalKind ClassifyRefusal(std::span<const uint8_t> file)
 {
-    if (!OpenTiff(file))
+    const auto tiff = OpenTiff(file);
+    if (!tiff)
         return RefusalKind::NotTiff;
-    const std::string model = TiffModelText(file);
+    const Ifd0View ifd0 = ReadIfd0(*tiff, file);
+    // A TIFF header whose IFD0 is not all there is a damaged file, most likely one cut short; which camera
+    // wrote it cannot be told.
+    if (!ifd0.intact)
+        return RefusalKind::Damaged;
     for (const char* supported : kSupportedModels)
-        if (model == supported)
+        if (ifd0.model == supported)
             return RefusalKind::Damaged;
-    return model.empty() ? RefusalKind::NoModel : RefusalKind::OtherCamera;
+    return ifd0.model.empty() ? RefusalKind::NoModel : RefusalKind::OtherCamera;
 }
 
 std::string DescribeRefusal(std::span<const uint8_t> file)
@@ -106,7 +126,12 @@ std::string DescribeRefusal(std::span<const uint8_t> file)
         return "not a TIFF file, so not a camera raw file (only .tif files of the ZYL T7100C and ZYL T7700C "
                "can be converted)";
     case RefusalKind::Damaged:
-        return "a " + model + " file that could not be converted; it may be damaged or incomplete";
+        if (model.empty())
+            return "a TIFF file that is damaged or cut short (its first directory runs past the end of the "
+                   "file); copy it again from the camera or the card";
+        return "a " + model +
+               " file that could not be converted: damaged or cut short; copy it again from "
+               "the camera or the card";
     case RefusalKind::NoModel:
         return "a TIFF file without a camera model, not a raw file of the ZYL T7100C or ZYL T7700C";
     case RefusalKind::OtherCamera:

@@ -1,5 +1,6 @@
 // Which files of a source folder are inputs, and the name each one's output gets.
 #include "Batch.h"
+#include "SourceScan.h"
 
 #include <algorithm>
 #include <system_error>
@@ -43,9 +44,93 @@ std::vector<fs::path> ScanSourceFolder(const fs::path& folder)
             files.push_back(it->path());
     }
     // The directory's own order depends on the file system; sort by name so every run lists alike.
-    std::sort(files.begin(), files.end(),
-              [](const fs::path& a, const fs::path& b) { return a.filename().native() < b.filename().native(); });
+    std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
+        return a.filename().native() < b.filename().native();
+    });
     return files;
+}
+
+namespace {
+
+std::vector<fs::path> Subfolders(const fs::path& folder, std::error_code& ec)
+{
+    std::vector<fs::path> found;
+    fs::directory_iterator it(folder, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        std::error_code typeEc;
+        if (it->is_directory(typeEc) && !it->is_symlink(typeEc))
+            found.push_back(it->path());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+void ScanTree(const fs::path& root, const fs::path& folder, SourceScan& scan)
+{
+    // The folder's place below root: empty for root itself (not ".", which would show in paths).
+    const fs::path subfolder = folder == root ? fs::path() : folder.lexically_relative(root);
+    for (fs::path& file : ScanSourceFolder(folder))
+        scan.files.push_back({std::move(file), subfolder});
+    std::error_code ec;
+    const std::vector<fs::path> subfolders = Subfolders(folder, ec);
+    if (ec) {
+        scan.unlistedFolders.push_back(folder);
+        return;
+    }
+    for (const fs::path& sub : subfolders)
+        ScanTree(root, sub, scan);
+}
+
+// The .tif files below folder's subfolders, counted for a word in the summary; what cannot be listed is
+// passed over.
+std::size_t CountInSubfolders(const fs::path& folder)
+{
+    std::size_t count = 0;
+    std::error_code ec;
+    for (const fs::path& sub : Subfolders(folder, ec))
+        count += ScanSourceFolder(sub).size() + CountInSubfolders(sub);
+    return count;
+}
+
+} // namespace
+
+SourceScan ScanSource(const fs::path& folder, bool subfolders)
+{
+    SourceScan scan;
+    std::error_code ec;
+    const fs::file_status status = fs::status(folder, ec);
+    if (!fs::exists(status)) {
+        scan.problem = ec && status.type() != fs::file_type::not_found ? SourceProblem::CannotList
+                                                                       : SourceProblem::Missing;
+        scan.error = ec ? ec.message() : std::make_error_code(std::errc::no_such_file_or_directory).message();
+        return scan;
+    }
+    if (!fs::is_directory(status)) {
+        scan.problem = SourceProblem::NotAFolder;
+        scan.error = std::make_error_code(std::errc::not_a_directory).message();
+        return scan;
+    }
+    // Listing the folder once on its own tells an unreadable folder from an empty one.
+    fs::directory_iterator probe(folder, ec);
+    if (ec) {
+        scan.problem = SourceProblem::CannotList;
+        scan.error = ec.message();
+        return scan;
+    }
+    if (subfolders) {
+        ScanTree(folder, folder, scan);
+        scan.unlistedFolders.erase(
+            std::remove(scan.unlistedFolders.begin(), scan.unlistedFolders.end(), folder),
+            scan.unlistedFolders.end());
+    } else {
+        for (fs::path& file : ScanSourceFolder(folder))
+            scan.files.push_back({std::move(file), {}});
+        scan.leftInSubfolders = CountInSubfolders(folder);
+    }
+    if (scan.files.empty())
+        scan.problem =
+            scan.leftInSubfolders > 0 ? SourceProblem::OnlyInSubfolders : SourceProblem::NoTifFiles;
+    return scan;
 }
 
 fs::path OutputPathFor(const fs::path& input, const fs::path& destination)

@@ -7,6 +7,7 @@
 #include "ui_Aboutunit.h"
 
 #include <QIcon>
+#include <QLayout>
 #include <QStyle>
 
 namespace klvj {
@@ -14,7 +15,8 @@ namespace klvj {
 TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::TAboutForm>())
 {
     ui_->setupUi(this);
-    setFixedSize(397, 145);
+    // Laid out; the dialog keeps the size its texts need (the design's at the program's font).
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
     SetBackground(ui_->Panel1, kCream);
     QFont bold = ui_->Label1->font();
     bold.setBold(true);

@@ -1,6 +1,7 @@
 // The reasons of the failure report; see FailureReason.h.
 #include "FailureReason.h"
 
+#include "PathText.h"
 #include "StringTable.h"
 
 namespace klvj {
@@ -13,6 +14,12 @@ constexpr int kDamaged = 22;
 constexpr int kCannotRead = 23;
 constexpr int kCannotWrite = 24;
 constexpr int kOutOfMemory = 25;
+constexpr int kNoSpace = 38;
+constexpr int kInputChanged = 39;
+constexpr int kVerifyFailed = 40;
+constexpr int kDuplicateOutput = 41;
+constexpr int kFolderUnreadable = 42;
+constexpr int kDuplicateOutputOf = 49;
 
 } // namespace
 
@@ -43,15 +50,29 @@ QString FailureReason(const batch::ConvertResult& result)
     case batch::Outcome::ReadIncomplete:
     case batch::Outcome::CannotReadInput:
         return LoadStr(kCannotRead);
+    case batch::Outcome::NoSpace:
+        return LoadStr(kNoSpace);
+    case batch::Outcome::InputChanged:
+        return LoadStr(kInputChanged);
+    case batch::Outcome::VerifyFailed:
+        return LoadStr(kVerifyFailed);
+    case batch::Outcome::DuplicateOutput:
+        return LoadStr(kDuplicateOutput);
     case batch::Outcome::Skipped: // the output could not take the place of the old one
     case batch::Outcome::CannotWriteOutput:
-    case batch::Outcome::NoSpace:
-    case batch::Outcome::DuplicateOutput:
-    case batch::Outcome::InputChanged:
-    case batch::Outcome::VerifyFailed:
         break;
     }
     return LoadStr(kCannotWrite);
+}
+
+QString DuplicateOutputReason(const std::filesystem::path& earlierInput)
+{
+    return LoadStr(kDuplicateOutputOf).arg(DisplayText(earlierInput.filename()));
+}
+
+QString FolderUnreadableReason()
+{
+    return LoadStr(kFolderUnreadable);
 }
 
 QString FailureReportText(const FailedFiles& failures)

@@ -9,6 +9,7 @@
 #include <QMetaType>
 #include <QString>
 
+#include <filesystem>
 #include <string>
 
 namespace klvj {
@@ -26,6 +27,11 @@ QString FailureReason(const batch::ConvertResult& result);
 
 // The reason a person reads for a refused file of this kind (model: the other camera's Model text).
 QString RefusalReason(batch::RefusalKind kind, const std::string& model);
+
+// The reason of a later input whose output an earlier input of the run writes.
+QString DuplicateOutputReason(const std::filesystem::path& earlierInput);
+// The reason of a subfolder that could not be listed.
+QString FolderUnreadableReason();
 
 // The report as text: one line a file, "path<TAB>reason", each line ended by a newline; for the
 // clipboard and for saving.

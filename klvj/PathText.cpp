@@ -1,6 +1,8 @@
 // Path and text conversion; see PathText.h.
 #include "PathText.h"
 
+#include "EscapedName.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -23,6 +25,27 @@ QString ToText(const std::filesystem::path& path)
 #else
     return QDir::toNativeSeparators(QFile::decodeName(QByteArray::fromStdString(path.native())));
 #endif
+}
+
+QString DisplayText(const std::filesystem::path& path)
+{
+#ifdef _WIN32
+    return ToText(path);
+#else
+    return QString::fromUtf8(batch::ForTerminal(path.native(), batch::EscapeStyle::Posix));
+#endif
+}
+
+QString ExpandFolderText(const QString& text)
+{
+    // Spaces are kept: they may be part of a folder's name.
+    if (text.isEmpty())
+        return {};
+    QString expanded = text;
+    if (text == QStringLiteral("~") || text.startsWith(QStringLiteral("~/")) ||
+        text.startsWith(QStringLiteral("~\\")))
+        expanded = QDir::homePath() + text.mid(1);
+    return QDir::toNativeSeparators(QDir::cleanPath(QDir::fromNativeSeparators(expanded)));
 }
 
 } // namespace klvj

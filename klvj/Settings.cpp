@@ -16,6 +16,21 @@ namespace {
 const QString kSourceSection = QStringLiteral("Source");
 const QString kDestinationSection = QStringLiteral("Destination");
 const QString kDirectoryKey = QStringLiteral("Directory");
+const QString kOptionsSection = QStringLiteral("Options");
+const QString kOverwriteKey = QStringLiteral("Overwrite");
+const QString kSubfoldersKey = QStringLiteral("Subfolders");
+const QString kVerifyKey = QStringLiteral("Verify");
+
+bool ReadFlag(const IniFile& ini, const QString& key, bool def)
+{
+    const QString value = ini.ReadString(kOptionsSection, key, QString()).trimmed();
+    return value == QStringLiteral("1") ? true : value == QStringLiteral("0") ? false : def;
+}
+
+bool WriteFlag(const IniFile& ini, const QString& key, bool value)
+{
+    return ini.WriteString(kOptionsSection, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
 
 } // namespace
 
@@ -49,6 +64,26 @@ FolderSettings Settings::Load() const
     folders.source = ini.ReadString(kSourceSection, kDirectoryKey, QString());
     folders.destination = ini.ReadString(kDestinationSection, kDirectoryKey, folders.source);
     return folders;
+}
+
+RunOptions Settings::LoadOptions() const
+{
+    const IniFile ini(path_);
+    const RunOptions defaults;
+    RunOptions options;
+    options.overwrite = ReadFlag(ini, kOverwriteKey, defaults.overwrite);
+    options.subfolders = ReadFlag(ini, kSubfoldersKey, defaults.subfolders);
+    options.verify = ReadFlag(ini, kVerifyKey, defaults.verify);
+    return options;
+}
+
+bool Settings::SaveOptions(const RunOptions& options) const
+{
+    QDir().mkpath(QFileInfo(path_).absolutePath());
+    const IniFile ini(path_);
+    bool ok = WriteFlag(ini, kOverwriteKey, options.overwrite);
+    ok = WriteFlag(ini, kSubfoldersKey, options.subfolders) && ok;
+    return WriteFlag(ini, kVerifyKey, options.verify) && ok;
 }
 
 bool Settings::Save(const FolderSettings& folders, Which which) const

@@ -1,5 +1,5 @@
-// The settings of klvj: the source and destination folders, kept in an INI file. Every setting is read
-// in Load and written in Save; the file's place is decided in SettingsFilePath.
+// The settings of klvj: the source and destination folders and the run's options, kept in an INI file. Every
+// setting is read in Load and written in Save; the file's place is decided in SettingsFilePath.
 #ifndef KLVJ_SETTINGS_H
 #define KLVJ_SETTINGS_H
 
@@ -10,6 +10,13 @@ namespace klvj {
 struct FolderSettings {
     QString source;
     QString destination;
+};
+
+// How a run treats existing outputs, subfolders and the written files; kept in the section [Options].
+struct RunOptions {
+    bool overwrite = true;   // replace existing QRF files (else they are left and counted as skipped)
+    bool subfolders = false; // convert the source's subfolders too, mirrored under the destination
+    bool verify = false;     // read each output back after writing it
 };
 
 // The program's own path with its extension replaced by ".INI" when such a file is already there (a
@@ -36,6 +43,10 @@ public:
     // Source/Directory (default empty), then Destination/Directory with the source folder as default.
     // A missing or unreadable file gives the defaults.
     FolderSettings Load() const;
+
+    // The options, each with its default when the file or the key is missing or not 0 or 1.
+    RunOptions LoadOptions() const;
+    bool SaveOptions(const RunOptions& options) const;
 
     // Writes the chosen folders. A failure is not reported to the user (the folders are a convenience);
     // the result is there for tests.

@@ -11,7 +11,9 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QSaveFile>
 #include <QStyle>
 
@@ -38,7 +40,6 @@ bool WriteText(const QString& path, const QString& text)
 TerrForm::TerrForm(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::TerrForm>())
 {
     ui_->setupUi(this);
-    setFixedSize(442, 215);
     SetBackground(ui_->Panel1, kWhite);
     SetTextBackground(ui_->ListBox1, kSkyBlue);
     ui_->ListBox1->setFont(GothicFont(QStringLiteral("MS UI Gothic")));
@@ -58,6 +59,8 @@ TerrForm::TerrForm(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::
 
     setWindowTitle(LoadStr(5));
     ui_->Label1->setText(LoadStr(15));
+    // Laid out and resizable: the list grows with the dialog; the design's size at the program's font.
+    resize(size().expandedTo(minimumSizeHint()));
 }
 
 TerrForm::~TerrForm() = default;
@@ -66,15 +69,34 @@ void TerrForm::FillFailureList(const FailedFiles& failures)
 {
     failures_ = failures;
     QListWidget* list = ui_->ListBox1;
-    const QFontMetrics metrics(list->font());
-    const int room = list->width() - kListMargin;
+    list->clear();
     for (const FailedFile& failure : failures) {
-        const QString tail = kReasonSeparator + failure.reason;
-        const QString path = ShortenPath(failure.path, metrics, room - metrics.horizontalAdvance(tail));
-        auto* item = new QListWidgetItem(path + tail, list);
-        item->setSizeHint(QSize(room, std::max(kItemHeight, metrics.height())));
+        auto* item = new QListWidgetItem(list);
         item->setToolTip(failure.path + u'\n' + failure.reason);
     }
+    layout()->activate(); // the list's width before the dialog is first shown
+    FitLines();
+}
+
+void TerrForm::FitLines()
+{
+    QListWidget* list = ui_->ListBox1;
+    const QFontMetrics metrics(list->font());
+    const int room = list->width() - kListMargin;
+    for (int row = 0; row < list->count() && row < failures_.size(); ++row) {
+        const FailedFile& failure = failures_[row];
+        const QString tail = kReasonSeparator + failure.reason;
+        const QString path = ShortenPath(failure.path, metrics, room - metrics.horizontalAdvance(tail));
+        QListWidgetItem* item = list->item(row);
+        item->setText(path + tail);
+        item->setSizeHint(QSize(room, std::max(kItemHeight, metrics.height())));
+    }
+}
+
+void TerrForm::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    FitLines();
 }
 
 void TerrForm::Run()
@@ -99,7 +121,9 @@ void TerrForm::CopyClick()
 
 void TerrForm::SaveClick()
 {
-    QFileDialog dialog(this, LoadStr(37), QDir::home().filePath(LoadStr(36)), LoadStr(34));
+    const QDir start =
+        saveFolder_.isEmpty() || !QFileInfo(saveFolder_).isDir() ? QDir::home() : QDir(saveFolder_);
+    QFileDialog dialog(this, LoadStr(37), start.filePath(LoadStr(36)), LoadStr(34));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("txt"));
     if (ShowModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())

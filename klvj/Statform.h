@@ -24,19 +24,28 @@ public:
     // One line per file, in the order given: the path shortened to what the list's width (less 20
     // pixels) leaves beside the reason, then the reason. The whole path is the line's tooltip.
     void FillFailureList(const FailedFiles& failures);
+    // Where the save dialog starts; the home folder when empty.
+    void SetSaveFolder(const QString& folder) { saveFolder_ = folder; }
     // Shows the dialog modally until OK closes it.
     void Run();
 
     // The selected lines (all of them when none is selected) as report text.
     QString SelectedReport() const;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private slots:
     void CopyClick();
     void SaveClick();
 
 private:
+    // Each line's path shortened again to the list's present width.
+    void FitLines();
+
     std::unique_ptr<Ui::TerrForm> ui_;
     FailedFiles failures_;
+    QString saveFolder_;
 };
 
 } // namespace klvj

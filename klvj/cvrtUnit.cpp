@@ -11,6 +11,17 @@
 #include <QStyle>
 
 namespace klvj {
+namespace {
+
+// The path label is empty between runs; it keeps the height of a line of its font all the same, so that
+// the dialog does not grow when a path arrives and descenders (an underscore) are never cut.
+void KeepLineHeight(QLabel* label)
+{
+    label->setMinimumHeight(label->fontMetrics().height() + label->contentsMargins().top() +
+                            label->contentsMargins().bottom());
+}
+
+} // namespace
 
 QString ProgressCaption(int remaining)
 {
@@ -22,7 +33,6 @@ TcvrtForm::TcvrtForm(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui
     ui_->setupUi(this);
     // A dialog border without border icons: no Close button, and it stays above the main window.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
-    setFixedSize(442, 215);
     SetBackground(ui_->Panel1, kWhite);
     SetTextColor(ui_->FileNameLabel, kBlue);
     ui_->BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
@@ -31,13 +41,17 @@ TcvrtForm::TcvrtForm(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui
     ui_->BitBtn1->setText(LoadStr(52));
     ui_->CGauge->setValue(0);
     ui_->FileNameLabel->clear();
+    KeepLineHeight(ui_->FileNameLabel);
     connect(ui_->BitBtn1, &QPushButton::clicked, this, &TcvrtForm::BitBtn1Click);
+    // Laid out: the design's size at the program's font, and as large as the texts need under another.
+    resize(size().expandedTo(minimumSizeHint()));
 }
 
 TcvrtForm::~TcvrtForm() = default;
 
 void TcvrtForm::StartProgress(int fileCount)
 {
+    KeepLineHeight(ui_->FileNameLabel);
     ui_->CGauge->setMaximum(fileCount);
     ui_->CGauge->setValue(0);
     ui_->BitBtn1->setEnabled(true);
@@ -54,6 +68,7 @@ void TcvrtForm::Close()
 void TcvrtForm::ShowCurrentFile(const QString& path, int remaining)
 {
     QLabel* label = ui_->FileNameLabel;
+    KeepLineHeight(label);
     label->setText(ShortenPath(path, label->fontMetrics(), label->width()));
     label->setToolTip(path);
     setWindowTitle(ProgressCaption(remaining));
@@ -81,6 +96,7 @@ void TcvrtForm::BitBtn1Click()
 void TcvrtForm::ReportFailures(const FailedFiles& failures)
 {
     TerrForm errForm(this);
+    errForm.SetSaveFolder(reportFolder_);
     errForm.FillFailureList(failures);
     errForm.Run();
 }

@@ -24,6 +24,8 @@ public:
 
     // Gauge from 0 to fileCount, animation running, the dialog shown (not modal).
     void StartProgress(int fileCount);
+    // Where the failure list's save dialog starts (the run's destination).
+    void SetReportFolder(const QString& folder) { reportFolder_ = folder; }
     // Hides the dialog and stops the animation.
     void Close();
 
@@ -50,6 +52,7 @@ private slots:
 
 private:
     std::unique_ptr<Ui::TcvrtForm> ui_;
+    QString reportFolder_;
 };
 
 // The progress caption for a remaining count: string 4 and the count by the format "%s %d".

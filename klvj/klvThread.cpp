@@ -1,64 +1,104 @@
-// The conversion loop of TKLVThread; see klvThread.h.
+// The conversion run of TKLVThread; see klvThread.h.
 #include "klvThread.h"
 
 #include "PathText.h"
 
+#include <algorithm>
 #include <exception>
-#include <memory>
+#include <mutex>
 
 namespace klvj {
 
 namespace fs = std::filesystem;
 
-TKLVThread::TKLVThread(const QString& destination, std::vector<fs::path> fileList, QObject* parent,
-                       Converter convert)
-    : QThread(parent), destination_(destination), total_(static_cast<int>(fileList.size())),
-      fileList_(std::move(fileList)), convert_(std::move(convert))
-{
-    if (!convert_)
-        // One buffer for the run's inputs: this worker converts one file at a time.
-        convert_ = [buffer = std::make_shared<batch::InputBuffer>()](const fs::path& input,
-                                                                     const fs::path& output) {
-            return batch::ConvertFile(input, output, batch::ConvertOptions{}, *buffer);
-        };
-}
+// Turns the runner's reports into the progress dialog's signals. Started and Finished come from the
+// conversion threads (and the flush helpers), several at once.
+class TKLVThread::Progress : public batch::RunObserver {
+public:
+    explicit Progress(TKLVThread& thread) : thread_(thread) {}
 
-void TKLVThread::ConvertOne(const fs::path& input)
-{
-    currentInput_ = input;
-    currentOutput_ = batch::OutputPathFor(input, ToFsPath(destination_));
-    emit ShowCurrentFile(ToText(currentInput_), remaining_);
+    void Started(size_t, const batch::Task& task) override
+    {
+        int remaining;
+        {
+            std::lock_guard lock(mutex_);
+            remaining = thread_.total_ - finished_;
+        }
+        emit thread_.ShowCurrentFile(DisplayText(task.input), remaining);
+    }
 
-    const batch::ConvertResult result = convert_(currentInput_, currentOutput_);
-    if (result.outcome == batch::Outcome::Converted)
-        ++counts_.converted;
-    else
-        failures_ << FailedFile{ToText(currentInput_), FailureReason(result)};
+    void Finished(size_t, const batch::Task&, const batch::TaskResult&) override
+    {
+        {
+            std::lock_guard lock(mutex_);
+            ++finished_;
+        }
+        // The gauge and the count move for every file, so that a run of unreadable files still ends full.
+        emit thread_.StepGauge();
+    }
+
+private:
+    TKLVThread& thread_;
+    std::mutex mutex_;
+    int finished_ = 0;
+};
+
+TKLVThread::TKLVThread(Run run, QObject* parent)
+    : QThread(parent), run_(std::move(run)), total_(static_cast<int>(run_.tasks.size()))
+{
+    while (run_.presetReasons.size() < total_)
+        run_.presetReasons << QString();
 }
 
 void TKLVThread::Execute()
 {
-    remaining_ = total_;
-    for (const fs::path& input : fileList_) {
-        bool stop = false;
-        try {
-            ConvertOne(input);
-        } catch (const std::exception&) {
-            // Memory for a path or a text ran out: this file failed and the run ends here.
-            failures_ << FailedFile{ToText(input), FailureReason({batch::Outcome::OutOfMemory, -1, {}})};
-            stop = true;
-        }
-        // The gauge and the count move for every file, so that a run of unreadable files still ends full.
-        --remaining_;
-        emit StepGauge();
-        if (remaining_ == 0 || stop || Terminated())
-            break;
+    const auto begin = std::chrono::steady_clock::now();
+    batch::StartFunction start;
+    if (run_.convert)
+        start = [convert = run_.convert, options = run_.options](const batch::Task& task,
+                                                                 batch::InputBuffer&) {
+            return batch::PendingConversion(convert(task.input, task.output, options));
+        };
+    else
+        start = [options = run_.options](const batch::Task& task, batch::InputBuffer& buffer) {
+            return batch::StartConvertFile(task.input, task.output, options, buffer);
+        };
+    Progress progress(*this);
+    batch::StopWhenDiskFull observer(progress, terminated_);
+    std::vector<std::optional<batch::TaskResult>> results(run_.tasks.size());
+    try {
+        results = batch::RunTasksWith(run_.tasks, std::max(run_.jobs, 1u), start, terminated_, observer);
+    } catch (const std::exception&) {
+        // No thread or no memory for the run's own records: what was not done is reported as not started.
     }
-    counts_.failed = static_cast<int>(failures_.size());
-    counts_.notStarted = remaining_;
-    emit RunEnded(remaining_);
+    counts_.diskFull = observer.DiskFull();
+    Tally(results);
+    counts_.elapsed = std::chrono::steady_clock::now() - begin;
+    emit RunEnded(counts_.notStarted);
     if (!failures_.isEmpty())
         emit ReportFailures(failures_);
+}
+
+void TKLVThread::Tally(const std::vector<std::optional<batch::TaskResult>>& results)
+{
+    for (size_t i = 0; i < results.size(); ++i) {
+        if (!results[i]) {
+            ++counts_.notStarted;
+            continue;
+        }
+        const batch::ConvertResult& result = results[i]->result;
+        if (result.outcome == batch::Outcome::Converted) {
+            ++counts_.converted;
+            counts_.verified += result.verified ? 1 : 0;
+        } else if (result.outcome == batch::Outcome::Skipped && !run_.options.overwrite) {
+            ++counts_.skipped;
+        } else {
+            const QString& preset = run_.presetReasons[static_cast<qsizetype>(i)];
+            failures_ << FailedFile{DisplayText(run_.tasks[i].input),
+                                    preset.isEmpty() ? FailureReason(result) : preset};
+        }
+    }
+    counts_.failed = static_cast<int>(failures_.size());
 }
 
 } // namespace klvj

@@ -6,6 +6,8 @@
 #include "Dialogs.h"
 #include "FormStyle.h"
 #include "PathText.h"
+#include "RunPlan.h"
+#include "RunSummary.h"
 #include "StringTable.h"
 #include "cvrtUnit.h"
 #include "ui_mainUnit.h"
@@ -19,15 +21,20 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMimeData>
+#include <QProcess>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace klvj {
 namespace {
 
-// The main window's client area below the menu bar.
+// The main window's client area below the menu bar at the program's font; a larger font or scale makes it
+// as large as its texts need.
 constexpr int kClientWidth = 505;
 constexpr int kClientHeight = 290;
 // How long the progress dialog stays after the last file, so that the full gauge is seen.
@@ -52,11 +59,14 @@ QString FirstDroppedPath(const QMimeData* data)
 } // namespace
 
 TmainForm::TmainForm(const QString& settingsPath, QWidget* parent)
-    : QMainWindow(parent), ui_(std::make_unique<Ui::TmainForm>()), settings_(settingsPath)
+    : QMainWindow(parent), ui_(std::make_unique<Ui::TmainForm>()), settings_(settingsPath),
+      jobs_(static_cast<unsigned>(std::max(1, QThread::idealThreadCount()))),
+      browserLauncher_(BrowserLauncher())
 {
     ui_->setupUi(this);
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    // Resizable and maximisable: the fields take the room.
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                   Qt::WindowCloseButtonHint);
     SetBackground(ui_->Panel4, kWhite);
     SetTextBackground(ui_->SrcDirEdit, kCream);
     SetTextBackground(ui_->DestDirEdit, kCream);
@@ -74,10 +84,15 @@ TmainForm::TmainForm(const QString& settingsPath, QWidget* parent)
     connect(ui_->MenuExit, &QAction::triggered, this, &TmainForm::MenuExitClick);
     connect(ui_->MenuConvHelp, &QAction::triggered, this, &TmainForm::MenuConvHelpClick);
     connect(ui_->MenuAbout, &QAction::triggered, this, &TmainForm::MenuAboutClick);
+    connect(ui_->MenuOpenDestination, &QAction::triggered, this, &TmainForm::MenuOpenDestinationClick);
+    for (QAction* option : {ui_->MenuOverwrite, ui_->MenuSubfolders, ui_->MenuVerify})
+        connect(option, &QAction::toggled, this, &TmainForm::OptionsChanged);
     // The run's summary stays in the status bar; hints pass over it while the pointer rests on a control.
     runSummary_ = new QLabel(ui_->StatusBar1);
     runSummary_->setObjectName(QStringLiteral("RunSummary"));
     runSummary_->setContentsMargins(4, 0, 0, 0);
+    // A long summary wraps instead of widening the window; the whole of it is also its tooltip.
+    runSummary_->setWordWrap(true);
     ui_->StatusBar1->addWidget(runSummary_, 1);
 
     connect(ui_->SrcDirEdit, &QLineEdit::textChanged, this, &TmainForm::SrcDirEditChange);
@@ -90,8 +105,12 @@ TmainForm::TmainForm(const QString& settingsPath, QWidget* parent)
     ui_->SrcDirEdit->setText(folders.source);
     ui_->DestDirEdit->setText(folders.destination);
     UpdateConvertEnabled();
+    LoadOptions();
+    ui_->MenuOpenDestination->setEnabled(false);
 
-    setFixedSize(kClientWidth, kClientHeight + ui_->MainMenu->sizeHint().height());
+    // Laid out, not fixed: the size the design gives at the program's font, larger when the texts need it.
+    const QSize designed(kClientWidth, kClientHeight + ui_->MainMenu->sizeHint().height());
+    resize(designed.expandedTo(minimumSizeHint()));
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
@@ -130,11 +149,44 @@ void TmainForm::LoadCaptions()
     SetHint(ui_->MenuConvHelp, LoadStr(141));
     ui_->MenuAbout->setText(LoadStr(150));
     SetHint(ui_->MenuAbout, LoadStr(151));
+    ui_->MenuOpenDestination->setText(LoadStr(112));
+    SetHint(ui_->MenuOpenDestination, LoadStr(113));
+    ui_->MenuOverwrite->setText(LoadStr(122));
+    SetHint(ui_->MenuOverwrite, LoadStr(123));
+    ui_->MenuSubfolders->setText(LoadStr(124));
+    SetHint(ui_->MenuSubfolders, LoadStr(125));
+    ui_->MenuVerify->setText(LoadStr(126));
+    SetHint(ui_->MenuVerify, LoadStr(127));
 }
 
 FolderSettings TmainForm::Folders() const
 {
     return {ui_->SrcDirEdit->text(), ui_->DestDirEdit->text()};
+}
+
+void TmainForm::SetFolders(const QString& source, const QString& destination)
+{
+    ui_->SrcDirEdit->setText(source);
+    ui_->DestDirEdit->setText(destination.isEmpty() ? source : destination);
+}
+
+void TmainForm::LoadOptions()
+{
+    const RunOptions options = settings_.LoadOptions();
+    const QSignalBlocker a(ui_->MenuOverwrite), b(ui_->MenuSubfolders), c(ui_->MenuVerify);
+    ui_->MenuOverwrite->setChecked(options.overwrite);
+    ui_->MenuSubfolders->setChecked(options.subfolders);
+    ui_->MenuVerify->setChecked(options.verify);
+}
+
+RunOptions TmainForm::Options() const
+{
+    return {ui_->MenuOverwrite->isChecked(), ui_->MenuSubfolders->isChecked(), ui_->MenuVerify->isChecked()};
+}
+
+void TmainForm::OptionsChanged()
+{
+    settings_.SaveOptions(Options());
 }
 
 void TmainForm::UpdateConvertEnabled()
@@ -206,18 +258,57 @@ bool TmainForm::eventFilter(QObject* watched, QEvent* event)
     }
 }
 
+bool TmainForm::ExpandTypedFolders()
+{
+    // "~" is the home folder; a relative text would name a folder below wherever the program was started,
+    // which the user cannot see, so a full path is asked for instead.
+    for (QLineEdit* edit : {ui_->SrcDirEdit, ui_->DestDirEdit}) {
+        const QString expanded = ExpandFolderText(edit->text());
+        if (!QDir::isAbsolutePath(expanded)) {
+            ShowWarning(this, LoadStr(46).arg(edit->text(), QDir::toNativeSeparators(QDir::homePath())),
+                        LoadStr(3));
+            edit->setFocus();
+            return false;
+        }
+        if (expanded != edit->text())
+            edit->setText(expanded);
+    }
+    return true;
+}
+
 bool TmainForm::ScanSourceFolder()
 {
     const QString source = ui_->SrcDirEdit->text();
+    const QString shown = QDir::toNativeSeparators(source);
     fileList_.clear();
-    // An empty text would name the working folder; it has no files to offer.
-    if (!source.isEmpty())
-        fileList_ = batch::ScanSourceFolder(ToFsPath(source));
-    if (fileList_.empty()) {
-        ShowWarning(this, LoadStr(2), LoadStr(3));
+    scan_ = batch::ScanSource(ToFsPath(source), ui_->MenuSubfolders->isChecked());
+    QString message;
+    switch (scan_.problem) {
+    case batch::SourceProblem::None:
+        for (const batch::SourceFile& file : scan_.files)
+            fileList_.push_back(file.input);
+        return true;
+    case batch::SourceProblem::Missing:
+        message = LoadStr(43).arg(shown);
+        break;
+    case batch::SourceProblem::NotAFolder:
+        message = LoadStr(47).arg(shown);
+        break;
+    case batch::SourceProblem::CannotList:
+        message = LoadStr(44).arg(shown, QString::fromLocal8Bit(scan_.error.c_str()));
+        break;
+    case batch::SourceProblem::NoTifFiles:
+        message = LoadStr(2);
+        break;
+    case batch::SourceProblem::OnlyInSubfolders:
+        // The folder is right; only the option is off. The text stays for the next try.
+        ShowWarning(this, LoadStr(45).arg(shown, QString::number(scan_.leftInSubfolders)), LoadStr(3));
         return false;
     }
-    return true;
+    // As for a folder without images: the source text is emptied, so that another one is chosen.
+    ShowWarning(this, message, LoadStr(3));
+    ui_->SrcDirEdit->clear();
+    return false;
 }
 
 void TmainForm::SetControlsEnabled(bool enabled)
@@ -229,28 +320,41 @@ void TmainForm::SetControlsEnabled(bool enabled)
     ui_->DestDirEdit->setEnabled(enabled);
     ui_->SpeedButton1->setEnabled(enabled);
     ui_->SpeedButton2->setEnabled(enabled);
+    for (QAction* option : {ui_->MenuOverwrite, ui_->MenuSubfolders, ui_->MenuVerify})
+        option->setEnabled(enabled);
+    if (!enabled)
+        ui_->MenuOpenDestination->setEnabled(false);
 }
 
 void TmainForm::StartConversion()
 {
     if (converting_ || !ui_->MenuConvert->isEnabled())
         return;
-    if (!ScanSourceFolder()) {
-        ui_->SrcDirEdit->clear();
+    if (!ExpandTypedFolders() || !ScanSourceFolder())
         return;
-    }
     // The folders are kept now, so that a crash or a killed session during the run does not lose them.
     settings_.Save(Folders(), Settings::Both);
     if (const QString problem = PrepareDestination(ui_->DestDirEdit->text()); !problem.isEmpty()) {
         ShowWarning(this, problem, LoadStr(3));
         return;
     }
+    runOptions_ = Options();
+    RunPlan plan = PlanRun(scan_, ToFsPath(ui_->DestDirEdit->text()));
     runSummary_->clear();
-    cvrtForm_->StartProgress(static_cast<int>(fileList_.size()));
+    runSummary_->setToolTip(QString());
+    cvrtForm_->SetReportFolder(ui_->DestDirEdit->text());
+    cvrtForm_->StartProgress(static_cast<int>(plan.tasks.size()));
     SetControlsEnabled(false);
 
-    auto* worker = new TKLVThread(ui_->DestDirEdit->text(), fileList_, this, convert_);
-    // The worker waits for each of these: what it shows is on screen before it goes on.
+    TKLVThread::Run run;
+    run.tasks = std::move(plan.tasks);
+    run.presetReasons = std::move(plan.presetReasons);
+    run.options.overwrite = runOptions_.overwrite;
+    run.options.verify = runOptions_.verify;
+    run.jobs = jobs_;
+    run.convert = convert_;
+    auto* worker = new TKLVThread(std::move(run), this);
+    // The conversion threads wait for each of these: what they show is on screen before they go on.
     connect(worker, &TKLVThread::ShowCurrentFile, cvrtForm_, &TcvrtForm::ShowCurrentFile,
             Qt::BlockingQueuedConnection);
     connect(worker, &TKLVThread::StepGauge, cvrtForm_, &TcvrtForm::StepGauge, Qt::BlockingQueuedConnection);
@@ -268,18 +372,26 @@ void TmainForm::StartConversion()
 void TmainForm::ConversionFinished()
 {
     if (worker_) {
-        const TKLVThread::RunCounts counts = worker_->Counts();
-        runSummary_->setText(counts.notStarted > 0
-                                 ? LoadStr(29).arg(counts.converted).arg(counts.failed).arg(counts.notStarted)
-                                 : LoadStr(28).arg(counts.converted).arg(counts.failed));
+        RunSummaryFacts facts{worker_->Counts(), runOptions_.verify,
+                              runOptions_.subfolders ? 0 : scan_.leftInSubfolders};
+        runSummary_->setText(RunSummaryText(facts));
+        runSummary_->setToolTip(runSummary_->text());
     }
     // A timer rather than a sleep: the window keeps painting while the full gauge is shown.
     QTimer::singleShot(kFinishDelayMs, this, [this] {
         cvrtForm_->Close();
         SetControlsEnabled(true);
         UpdateConvertEnabled();
+        ui_->MenuOpenDestination->setEnabled(true);
         converting_ = false;
     });
+}
+
+void TmainForm::MenuOpenDestinationClick()
+{
+    const QString folder = ui_->DestDirEdit->text();
+    if (!QFileInfo(folder).isDir() || !OpenInDesktop(QUrl::fromLocalFile(folder)))
+        ShowWarning(this, LoadStr(48).arg(QDir::toNativeSeparators(folder)), LoadStr(3));
 }
 
 void TmainForm::closeEvent(QCloseEvent* event)
@@ -304,6 +416,15 @@ QString TmainForm::HelpFilePath()
     return {};
 }
 
+QString TmainForm::BrowserLauncher()
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    return QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+#else
+    return {};
+#endif
+}
+
 void TmainForm::MenuConvHelpClick()
 {
     const QString page = HelpFilePath();
@@ -312,11 +433,37 @@ void TmainForm::MenuConvHelpClick()
         ShowWarning(this, LoadStr(30).arg(QDir::toNativeSeparators(expected)), LoadStr(3));
         return;
     }
-    if (!OpenHelp(QUrl::fromLocalFile(page)))
-        ShowWarning(this, LoadStr(31).arg(QDir::toNativeSeparators(page)), LoadStr(3));
+    const QUrl url = QUrl::fromLocalFile(page);
+    if (openUrl_ || browserLauncher_.isEmpty()) {
+        if (!OpenInDesktop(url))
+            ShowHelpFailure(page);
+        return;
+    }
+    // xdg-open starts at once whether or not a browser can be found, and only its exit status tells
+    // (QDesktopServices starts it detached and reports success either way): run it and listen.
+    auto* launcher = new QProcess(this);
+    launcher->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    connect(launcher, &QProcess::finished, this,
+            [this, launcher, page](int code, QProcess::ExitStatus status) {
+                launcher->deleteLater();
+                if (status != QProcess::NormalExit || code != 0)
+                    ShowHelpFailure(page);
+            });
+    connect(launcher, &QProcess::errorOccurred, this, [this, launcher, page](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        launcher->deleteLater();
+        ShowHelpFailure(page);
+    });
+    launcher->start(browserLauncher_, {url.toString()});
 }
 
-bool TmainForm::OpenHelp(const QUrl& page) const
+void TmainForm::ShowHelpFailure(const QString& page)
+{
+    ShowWarning(this, LoadStr(31).arg(QDir::toNativeSeparators(page)), LoadStr(3));
+}
+
+bool TmainForm::OpenInDesktop(const QUrl& page) const
 {
     return openUrl_ ? openUrl_(page) : QDesktopServices::openUrl(page);
 }

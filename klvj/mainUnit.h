@@ -4,6 +4,7 @@
 #define KLVJ_MAINUNIT_H
 
 #include "Settings.h"
+#include "SourceScan.h"
 #include "klvThread.h"
 
 #include <QMainWindow>
@@ -41,6 +42,18 @@ public:
 
     // The converter the workers use; batch::ConvertFile unless set (tests give their own).
     void SetConverter(TKLVThread::Converter convert) { convert_ = std::move(convert); }
+    // Conversions at once; the number of processors unless set (tests choose one for a fixed order).
+    void SetWorkerCount(unsigned jobs) { jobs_ = jobs; }
+    unsigned WorkerCount() const { return jobs_; }
+
+    // The folders named on the command line, in place of the remembered ones (the destination defaults
+    // to the source).
+    void SetFolders(const QString& source, const QString& destination);
+
+    // The command that shows a page in the desktop's browser where the system has one ("xdg-open"); its
+    // exit status tells whether a browser came up. Empty: QDesktopServices alone (Windows, tests).
+    static QString BrowserLauncher();
+    void SetBrowserLauncher(const QString& program) { browserLauncher_ = program; }
 
     // The help page: help/index.html beside the program, else ../share/klvj/help/index.html from the
     // program's folder (an installed program); empty when neither is there.
@@ -68,20 +81,28 @@ private slots:
     void SrcDirEditChange();
     void DestDirEditChange();
     void ConversionFinished();
+    void MenuOpenDestinationClick();
+    void OptionsChanged();
 
 private:
     void LoadCaptions();
     void UpdateConvertEnabled();
     bool ScanSourceFolder();
+    bool ExpandTypedFolders();
+    void LoadOptions();
+    RunOptions Options() const;
+    void ShowHelpFailure(const QString& page);
     void SetControlsEnabled(bool enabled);
     FolderSettings Folders() const;
     void FormDestroy();
     void StopWorker();
-    bool OpenHelp(const QUrl& page) const;
+    bool OpenInDesktop(const QUrl& page) const;
 
     std::unique_ptr<Ui::TmainForm> ui_;
     Settings settings_;
     std::vector<std::filesystem::path> fileList_;
+    batch::SourceScan scan_;
+    RunOptions runOptions_;       // as the run started
     QPointer<TKLVThread> worker_; // null once the worker has ended and deleted itself
     bool converting_ = false;
     TKLVThread::Converter convert_;
@@ -89,6 +110,8 @@ private:
     TAboutForm* aboutForm_ = nullptr;
     QLabel* runSummary_ = nullptr;
     UrlOpener openUrl_;
+    unsigned jobs_;
+    QString browserLauncher_;
 };
 
 } // namespace klvj

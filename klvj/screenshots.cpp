@@ -4,6 +4,7 @@
 #include "Aboutunit.h"
 #include "ApplicationLook.h"
 #include "Dialogs.h"
+#include "FormStyle.h"
 #include "Statform.h"
 #include "cvrtUnit.h"
 #include "mainUnit.h"
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QPalette>
 #include <QScreen>
+#include <QStyle>
 #include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QThread>
@@ -143,11 +145,12 @@ int main(int argc, char* argv[])
     form.findChild<QLineEdit*>(QStringLiteral("DestDirEdit"))->setText(destination);
     // Slowed down so that the progress dialog can be seen at work; the conversion itself is real.
     std::atomic<int> started{0};
-    form.SetConverter([&started](const fs::path& input, const fs::path& output) {
-        ++started;
-        QThread::msleep(1200);
-        return batch::ConvertFile(input, output, batch::ConvertOptions{});
-    });
+    form.SetConverter(
+        [&started](const fs::path& input, const fs::path& output, const batch::ConvertOptions& options) {
+            ++started;
+            QThread::msleep(1200);
+            return batch::ConvertFile(input, output, options);
+        });
     form.move(60, 50);
     form.show();
     for (int waited = 0; waited < 3000 && form.frameGeometry().size() == form.size(); waited += 100)
@@ -183,5 +186,15 @@ int main(int argc, char* argv[])
     QApplication::setPalette(DarkPalette());
     Settle(300);
     ok = Shoot(&form, out.filePath(QStringLiteral("klvj-dark.png"))) && ok;
+
+    // A desktop font half as large again: the window grows with its texts, none is cut.
+    QApplication::setPalette(QApplication::style()->standardPalette());
+    QFont large = klvj::FormFont();
+    large.setPixelSize(18);
+    QApplication::setFont(large);
+    Settle(300);
+    form.resize(form.size().expandedTo(form.sizeHint()));
+    Settle(300);
+    ok = Shoot(&form, out.filePath(QStringLiteral("klvj-large-font.png"))) && ok;
     return ok ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 // last test converts real sample raw files through batch/ and KLVDLL.
 #include "CopyAnimation.h"
 #include "KlvjFixture.h"
+#include "RunFixture.h"
 #include "Statform.h"
 #include "StringTable.h"
 #include "cvrtUnit.h"
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QToolButton>
 #include <QtTest>
@@ -35,29 +37,14 @@
 #include <unistd.h>
 
 using namespace klvj;
+using klvj::test::FakeConvert;
 using klvj::test::ModalRecorder;
+using klvj::test::ProgressWatch;
+using klvj::test::StatusText;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Stands in for batch::ConvertFile: reads the input (a missing one fails before the converter, code -1),
-// "converts" an input that starts with "RAW" by writing "QRF" + its bytes, refuses any other (code 2) as
-// the real one refuses a file that is no TIFF.
-batch::ConvertResult FakeConvert(const fs::path& input, const fs::path& output)
-{
-    std::ifstream in(input, std::ios::binary);
-    if (!in)
-        return {batch::Outcome::CannotReadInput, -1, "cannot open"};
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.rfind("RAW", 0) != 0)
-        return {batch::Outcome::NotSupported, 2, "not supported", batch::RefusalKind::NotTiff, {}};
-    std::ofstream out(output, std::ios::binary | std::ios::trunc);
-    out << "QRF" << bytes;
-    if (!out)
-        return {batch::Outcome::CannotWriteOutput, 0, "cannot write"};
-    return {batch::Outcome::Converted, 0, {}};
-}
 
 // A TIFF file whose IFD0 holds nothing but a Model text: a file of some camera, laid out by hand.
 QByteArray TiffWithModel(const QByteArray& model)
@@ -70,43 +57,6 @@ QByteArray TiffWithModel(const QByteArray& model)
     tiff += QByteArray("\x1a\0\0\0", 4) + QByteArray(4, '\0'); // value at 26, no next IFD
     return tiff + model + '\0';
 }
-
-QString StatusText(TmainForm& form)
-{
-    return form.findChild<QLabel*>("RunSummary")->text();
-}
-
-// Watches the progress dialog: every caption it gets, every gauge value, and a hook run at each new
-// caption while the worker waits for the main thread (the moment a file starts).
-class ProgressWatch : public QObject {
-public:
-    explicit ProgressWatch(TcvrtForm* dialog) : dialog_(dialog)
-    {
-        dialog->installEventFilter(this);
-        gauge_ = dialog->findChild<QProgressBar*>("CGauge");
-        QObject::connect(gauge_, &QProgressBar::valueChanged, this, [this](int v) { gauge << v; });
-    }
-    QStringList captions;
-    QList<int> gauge;
-    QStringList labels;
-    std::function<void(int fileIndex)> onFileStart;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::WindowTitleChange) {
-            captions << dialog_->windowTitle();
-            labels << dialog_->findChild<QLabel*>("FileNameLabel")->text();
-            if (onFileStart)
-                onFileStart(static_cast<int>(captions.size()) - 1);
-        }
-        return false;
-    }
-
-private:
-    TcvrtForm* dialog_;
-    QProgressBar* gauge_;
-};
 
 } // namespace
 
@@ -165,6 +115,8 @@ std::unique_ptr<TmainForm> TestConversion::MakeRun(const QList<std::pair<QString
     auto form = std::make_unique<TmainForm>(dir_->filePath("klvj.INI"));
     if (fakeConverter)
         form->SetConverter(FakeConvert);
+    // One at a time, so that the order of captions and the file a stop leaves are fixed.
+    form->SetWorkerCount(1);
     form->findChild<QLineEdit*>("SrcDirEdit")->setText(src_);
     form->findChild<QLineEdit*>("DestDirEdit")->setText(dst_);
     form->show();
@@ -344,7 +296,7 @@ void TestConversion::UnusableDestinationStopsTheStartBeforeAnyFile()
     auto form = MakeRun({{"a.tif", "RAWa"}, {"b.tif", "RAWb"}});
     QVERIFY(form);
     std::atomic<int> converted{0};
-    form->SetConverter([&](const fs::path& in, const fs::path& out) {
+    form->SetConverter([&](const fs::path& in, const fs::path& out, const batch::ConvertOptions&) {
         ++converted;
         return FakeConvert(in, out);
     });
@@ -416,7 +368,7 @@ void TestConversion::DestroyingWindowMidRunStopsAfterCurrentFile()
     QVERIFY(form);
     std::atomic<int> started{0};
     // A converter that is slow enough for the window to go while a file is in hand.
-    form->SetConverter([&](const fs::path& in, const fs::path& out) {
+    form->SetConverter([&](const fs::path& in, const fs::path& out, const batch::ConvertOptions&) {
         ++started;
         QThread::msleep(50);
         return FakeConvert(in, out);
@@ -461,7 +413,9 @@ void TestConversion::RealSampleFilesConvertAndFailuresGiveTheirReasons()
                                                               static_cast<qsizetype>(raw.size()))};
     }
     files << std::pair{QString("GONE.tif"), model1}
-          << std::pair{QString("NOTRAW.tif"), QByteArray("II*\0 not a camera raw file", 26)}
+          << std::pair{QString("NOTRAW.tif"), QByteArray("GIF89a, not a camera raw file")}
+          // A TIFF header and then nothing that holds: a raw file cut short, damaged.
+          << std::pair{QString("CUT.tif"), QByteArray("II*\0 cut short after the header", 32)}
           << std::pair{QString("OTHER.tif"), TiffWithModel("OTHER CAM X")};
     auto form = MakeRun(files, false);
     QVERIFY(form);
@@ -474,15 +428,16 @@ void TestConversion::RealSampleFilesConvertAndFailuresGiveTheirReasons()
     form->findChild<QAction*>("MenuConvert")->trigger();
     WaitForEnd(*form);
     QCOMPARE(modal.shown.size(), 1);
-    QCOMPARE(modal.shown[0].report, Src("DAMAGED.tif") + "\t壊れたファイル\n" + Src("GONE.tif") +
-                                        "\t読み込めません\n" + Src("NOTRAW.tif") +
-                                        "\tRAW ファイルではありません\n" + Src("OTHER.tif") +
+    QCOMPARE(modal.shown[0].report, Src("CUT.tif") + "\t壊れたファイル\n" + Src("DAMAGED.tif") +
+                                        "\t壊れたファイル\n" + Src("GONE.tif") + "\t読み込めません\n" +
+                                        Src("NOTRAW.tif") + "\tRAW ファイルではありません\n" +
+                                        Src("OTHER.tif") +
                                         "\t対応していないカメラのファイル (OTHER CAM X)\n");
     for (const char* name : {"MODEL1", "MODEL2"}) {
         const QByteArray qrf = test::ReadFile(dst_ + "/" + name + ".QRF");
         QVERIFY2(qrf.startsWith("II"), name); // a little-endian TIFF
     }
-    QCOMPARE(StatusText(*form), QStringLiteral("変換を終了しました: 変換 2 件、失敗 4 件"));
+    QCOMPARE(StatusText(*form), QStringLiteral("変換を終了しました: 変換 2 件、失敗 5 件"));
 #endif
 }
 

@@ -1,6 +1,7 @@
 // The main window at rest: settings read at start and written when 1.1 says, the Convert enable rule,
 // folder buttons, dropped files and folders, the warning for a folder without .tif files, hints in the
-// status bar, the fixed size, Help, About and F5.
+// status bar, the window's size and how it stretches, Help (and a browser that does not come up), About,
+// typed folders (~, relative) and each reason a source offers no file.
 #include "Aboutunit.h"
 #include "KlvVersion.h"
 #include "KlvjFixture.h"
@@ -11,6 +12,7 @@
 #include <QAction>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
@@ -20,6 +22,8 @@
 #include <QtTest>
 
 #include <memory>
+
+#include <unistd.h>
 
 using namespace klvj;
 using klvj::test::ModalRecorder;
@@ -40,11 +44,15 @@ private slots:
     void DroppedItemNamesItsFolderAndWritesNothing_data();
     void DroppedItemNamesItsFolderAndWritesNothing();
     void DroppedTextIsLeftToTheEdit();
-    void FolderWithoutTifWarnsAndClearsSource_data();
-    void FolderWithoutTifWarnsAndClearsSource();
+    void SourceWithoutFilesSaysWhy_data();
+    void SourceWithoutFilesSaysWhy();
+    void TypedFoldersTakeTildeAndRefuseRelativePaths_data();
+    void TypedFoldersTakeTildeAndRefuseRelativePaths();
     void HintLongPartShowsInStatusBar();
-    void WindowHasFixedClientAreaAndNoMaximize();
+    void WindowOpensAtDesignedSizeAndStretchesItsFields();
     void F1OpensHelpPageOrSaysWhyNot();
+    void F1SaysSoWhenTheLauncherFindsNoBrowser_data();
+    void F1SaysSoWhenTheLauncherFindsNoBrowser();
     void AboutShowsCaptionAndVersion();
     void FoldersWrittenWhenWindowDestroyed();
 
@@ -222,37 +230,104 @@ void TestMainForm::DroppedTextIsLeftToTheEdit()
     QCOMPARE(Edit(*form, "DestDirEdit")->text(), QString()); // not treated as a folder drop
 }
 
-void TestMainForm::FolderWithoutTifWarnsAndClearsSource_data()
+void TestMainForm::SourceWithoutFilesSaysWhy_data()
 {
     QTest::addColumn<QString>("source"); // relative to the temporary folder
-    QTest::newRow("folder with other files only") << "notif";
-    QTest::newRow("folder that does not exist") << "missing";
-    QTest::newRow(".tif that is a folder") << "dirtif";
+    QTest::addColumn<int>("message");    // string id; %1 is the folder
+    QTest::addColumn<bool>("cleared");   // the source text is emptied, as for a folder without images
+    QTest::newRow("folder with other files only") << "notif" << 2 << true;
+    QTest::newRow(".tif that is a folder") << "dirtif" << 2 << true;
+    QTest::newRow("folder that does not exist") << "missing" << 43 << true;
+    QTest::newRow("a file, not a folder") << "notif/readme.txt" << 47 << true;
+    // The folder is right, the option is off: the text stays and the message names the option.
+    QTest::newRow("images only in subfolders") << "nested" << 45 << false;
+    if (geteuid() != 0) // root lists any folder
+        QTest::newRow("folder that cannot be listed") << "locked" << 44 << true;
 }
 
-void TestMainForm::FolderWithoutTifWarnsAndClearsSource()
+void TestMainForm::SourceWithoutFilesSaysWhy()
 {
     QFETCH(QString, source);
+    QFETCH(int, message);
+    QFETCH(bool, cleared);
     QDir base(dir_->path());
     QVERIFY(base.mkdir("notif") && base.mkdir("dirtif") && base.mkpath("dirtif/sub.tif"));
+    QVERIFY(base.mkpath("nested/day1") && base.mkdir("locked"));
     QVERIFY(test::WriteFile(dir_->filePath("notif/readme.txt"), "x"));
     QVERIFY(test::WriteFile(dir_->filePath("notif/IMG_0001.tiff"), "x"));
+    QVERIFY(test::WriteFile(dir_->filePath("nested/day1/IMG_0001.tif"), "x"));
+    QFile::setPermissions(dir_->filePath("locked"), QFileDevice::Permissions{});
 
     auto form = MakeForm();
-    Edit(*form, "SrcDirEdit")->setText(dir_->filePath(source));
+    const QString folder = QDir::toNativeSeparators(dir_->filePath(source));
+    Edit(*form, "SrcDirEdit")->setText(folder);
     Edit(*form, "DestDirEdit")->setText(dir_->path());
     ModalRecorder modal;
     form->findChild<QToolButton*>("ConvertToolButton")->click();
+    QFile::setPermissions(dir_->filePath("locked"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     QCOMPARE(modal.shown.size(), 1);
     QCOMPARE(modal.shown[0].className, QStringLiteral("QMessageBox"));
-    QCOMPARE(modal.shown[0].text, QStringLiteral("このフォルダには画像が存在しません"));
+    if (message == 2)
+        QCOMPARE(modal.shown[0].text, QStringLiteral("このフォルダには画像が存在しません"));
+    else
+        QVERIFY2(modal.shown[0].text.startsWith(LoadStr(message).section(u'%', 0, 0)) &&
+                     modal.shown[0].text.contains(folder),
+                 qPrintable(modal.shown[0].text));
+    if (message == 45)
+        QVERIFY(modal.shown[0].text.contains("サブフォルダにある 1 個の画像"));
     QCOMPARE(modal.shown[0].title, QStringLiteral("警告"));
     QCOMPARE(modal.shown[0].icon, QMessageBox::Warning);
-    QVERIFY(Edit(*form, "SrcDirEdit")->text().isEmpty());
-    QVERIFY(!ConvertEnabled(*form));
+    QCOMPARE(Edit(*form, "SrcDirEdit")->text().isEmpty(), cleared);
+    QCOMPARE(ConvertEnabled(*form), !cleared);
     QVERIFY(!form->ProgressDialog()->isVisible());
     QVERIFY(!form->Converting());
+}
+
+void TestMainForm::TypedFoldersTakeTildeAndRefuseRelativePaths_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("destination");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("relative destination") << "ABS"
+                                          << "qrf" << true;
+    QTest::newRow("relative source") << "raw"
+                                     << "ABS" << true;
+    QTest::newRow("~ is the home folder") << "ABS"
+                                          << "~/klvj-test-out" << false;
+}
+
+void TestMainForm::TypedFoldersTakeTildeAndRefuseRelativePaths()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, destination);
+    QFETCH(bool, refused);
+    // The home folder of this test is the temporary folder, so "~/..." lands there.
+    const QByteArray home = qgetenv("HOME");
+    qputenv("HOME", dir_->path().toUtf8());
+    QVERIFY(QDir(dir_->path()).mkdir("raw"));
+    QVERIFY(test::WriteFile(dir_->filePath("raw/a.tif"), "foreign"));
+    const QString absolute = QDir::toNativeSeparators(dir_->filePath("raw"));
+    auto form = MakeForm();
+    form->SetConverter(nullptr);
+    Edit(*form, "SrcDirEdit")->setText(source == "ABS" ? absolute : source);
+    Edit(*form, "DestDirEdit")->setText(destination == "ABS" ? absolute : destination);
+    ModalRecorder modal;
+    form->findChild<QAction*>("MenuConvert")->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!form->Converting(), 20000);
+    qputenv("HOME", home);
+    if (refused) {
+        QCOMPARE(modal.shown.size(), 1);
+        QVERIFY2(modal.shown[0].text.startsWith("フォルダはフルパスで指定してください"),
+                 qPrintable(modal.shown[0].text));
+        QVERIFY(!QDir(QDir::currentPath()).exists("qrf")); // nothing made below the working folder
+        QCOMPARE(Edit(*form, "DestDirEdit")->text(),
+                 destination == "ABS" ? absolute : destination); // kept to mend
+        return;
+    }
+    QCOMPARE(Edit(*form, "DestDirEdit")->text(), QDir::toNativeSeparators(dir_->filePath("klvj-test-out")));
+    QVERIFY(QFileInfo(dir_->filePath("klvj-test-out")).isDir());
+    QVERIFY(!QFileInfo::exists(QDir::current().filePath("~")));
 }
 
 void TestMainForm::HintLongPartShowsInStatusBar()
@@ -273,16 +348,17 @@ void TestMainForm::HintLongPartShowsInStatusBar()
     QCOMPARE(status->currentMessage(), QStringLiteral("ソフトウェアを終了します"));
 }
 
-void TestMainForm::WindowHasFixedClientAreaAndNoMaximize()
+void TestMainForm::WindowOpensAtDesignedSizeAndStretchesItsFields()
 {
     auto form = MakeForm();
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     const int menuHeight = form->findChild<QMenuBar*>("MainMenu")->height();
+    // At the program's font the window opens at the size the design gives it.
     QCOMPARE(form->width(), 505);
     QCOMPARE(form->height() - menuHeight, 290);
-    QCOMPARE(form->minimumSize(), form->maximumSize());
-    QVERIFY(!(form->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(form->minimumSize() != form->maximumSize());
+    QVERIFY(form->windowFlags() & Qt::WindowMaximizeButtonHint);
     QVERIFY(form->windowFlags() & Qt::WindowMinimizeButtonHint);
     QCOMPARE(form->windowTitle(), QStringLiteral("ZYL T7100/7700\u3000QRF Converter"));
     // Centred before the window system adds its frame: off by no more than the frame's size.
@@ -290,6 +366,11 @@ void TestMainForm::WindowHasFixedClientAreaAndNoMaximize()
     const QSize frame = form->frameGeometry().size() - form->geometry().size();
     QVERIFY2(qAbs(offCentre.x()) <= frame.width() && qAbs(offCentre.y()) <= frame.height() + 1,
              "the window opens centred on the screen");
+    // Wider: the fields take the room.
+    const int before = Edit(*form, "SrcDirEdit")->width();
+    form->resize(805, form->height() + 100);
+    QTRY_COMPARE(Edit(*form, "SrcDirEdit")->width(), before + 300);
+    QCOMPARE(Edit(*form, "DestDirEdit")->width(), before + 300);
 }
 
 void TestMainForm::F1OpensHelpPageOrSaysWhyNot()
@@ -321,6 +402,40 @@ void TestMainForm::F1OpensHelpPageOrSaysWhyNot()
     QCOMPARE(opened, (QList<QUrl>{QUrl::fromLocalFile(page), QUrl::fromLocalFile(page)}));
     QCOMPARE(modal.shown.size(), 2);
     QCOMPARE(modal.shown[1].text, LoadStr(31).arg(QDir::toNativeSeparators(page)));
+}
+
+void TestMainForm::F1SaysSoWhenTheLauncherFindsNoBrowser_data()
+{
+    QTest::addColumn<QByteArray>("script"); // the launcher's body; empty: no launcher at that path
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("xdg-open finds no browser") << QByteArray("#!/bin/sh\nexit 3\n") << true;
+    QTest::newRow("launcher cannot be started") << QByteArray() << true;
+    QTest::newRow("a browser came up") << QByteArray("#!/bin/sh\nexit 0\n") << false;
+}
+
+void TestMainForm::F1SaysSoWhenTheLauncherFindsNoBrowser()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(bool, warned);
+    const QString page = QDir(QCoreApplication::applicationDirPath()).filePath("help/index.html");
+    QVERIFY(QDir().mkpath(QFileInfo(page).absolutePath()) && test::WriteFile(page, "<html></html>"));
+    const QString launcher = dir_->filePath("xdg-open");
+    if (!script.isEmpty()) {
+        QVERIFY(test::WriteFile(launcher, script));
+        QVERIFY(QFile::setPermissions(launcher, QFile::ReadOwner | QFile::ExeOwner));
+    }
+    auto form = MakeForm();
+    form->SetBrowserLauncher(launcher);
+    ModalRecorder modal;
+    form->findChild<QAction*>("MenuConvHelp")->trigger();
+    if (warned) {
+        QTRY_COMPARE(modal.shown.size(), 1);
+        QCOMPARE(modal.shown[0].text, LoadStr(31).arg(QDir::toNativeSeparators(page)));
+    } else {
+        QTest::qWait(300);
+        QCOMPARE(modal.shown.size(), 0);
+    }
+    QDir(QFileInfo(page).absolutePath()).removeRecursively();
 }
 
 void TestMainForm::AboutShowsCaptionAndVersion()

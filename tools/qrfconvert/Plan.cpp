@@ -1,14 +1,12 @@
 // Expanding the command line's sources into input/output pairs.
 #include "Plan.h"
 
+#include "OutputClaims.h"
+
 #include <algorithm>
 #include <map>
 #include <set>
 #include <system_error>
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
 
 namespace fs = std::filesystem;
 
@@ -23,17 +21,7 @@ batch::ConvertResult Preset(batch::Outcome outcome, std::string reason)
 // One key per file however it was written on the command line (./a.tif, dir/../a.tif; on Windows A.TIF).
 fs::path Key(const fs::path& p)
 {
-    std::error_code ec;
-    fs::path absolute = fs::absolute(p, ec);
-    const fs::path key = (ec ? p : absolute).lexically_normal();
-#ifdef _WIN32
-    // Windows names are the same file whatever their case (d1\\A.tif and d2\\a.tif meet as one output).
-    std::wstring folded = key.native();
-    ::CharUpperBuffW(folded.data(), static_cast<DWORD>(folded.size()));
-    return folded;
-#else
-    return key;
-#endif
+    return batch::PathKey(p);
 }
 
 class Planner {
@@ -101,11 +89,10 @@ private:
         if (!inputs_.insert(Key(input)).second)
             return;
         Task task{input, batch::OutputPathFor(input, outputFolder), std::nullopt};
-        const auto [earlier, isNew] = outputs_.emplace(Key(task.output), input);
-        if (!isNew)
+        if (const auto earlier = outputs_.Claim(task.output, input))
             task.preset = Preset(batch::Outcome::CannotWriteOutput,
                                  "its output " + task.output.string() + " would also be written by " +
-                                     earlier->second.string() + "; convert one of them separately");
+                                     earlier->string() + "; convert one of them separately");
         plan_.tasks.push_back(std::move(task));
     }
 
@@ -117,7 +104,7 @@ private:
     const Options& options_;
     Plan plan_;
     std::set<fs::path> inputs_;
-    std::map<fs::path, fs::path> outputs_;
+    batch::OutputClaims outputs_;
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "Batch.h"
 #include "Options.h"
+#include "RunTasks.h"
 
 #include <filesystem>
 #include <optional>
@@ -12,13 +13,7 @@
 
 namespace qrfconvert {
 
-struct Task {
-    std::filesystem::path input;
-    std::filesystem::path output;
-    // Set when the file has failed before any conversion (a missing source, two inputs with one output,
-    // an output folder that cannot be made); the runner then only reports it.
-    std::optional<batch::ConvertResult> preset;
-};
+using Task = batch::Task;
 
 struct Plan {
     std::vector<Task> tasks;

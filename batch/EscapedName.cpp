@@ -1,9 +1,9 @@
 // Escaping for terminals and the JSON report's raw-bytes form.
-#include "NameText.h"
+#include "EscapedName.h"
 
 #include <cstdint>
 
-namespace qrfconvert {
+namespace batch {
 namespace {
 
 // Code points, as UTF-8 sequences, that a terminal acts on or that change how the line around them shows.
@@ -140,4 +140,4 @@ std::string Base64(std::string_view bytes)
     return out;
 }
 
-} // namespace qrfconvert
+} // namespace batch

@@ -1,6 +1,6 @@
 // A shared counter hands out task indices; each thread writes only its own results' slots. A thread's
 // output is flushed to the disk on a helper thread while it converts its next file.
-#include "JobRunner.h"
+#include "RunTasks.h"
 
 #include <algorithm>
 #include <future>
@@ -8,18 +8,36 @@
 #include <system_error>
 #include <thread>
 
-namespace qrfconvert {
+namespace batch {
+
+void StopWhenDiskFull::Finished(size_t index, const Task& task, const TaskResult& result)
+{
+    if (result.result.outcome == Outcome::NoSpace) {
+        diskFull_.store(true);
+        stop_.store(true);
+    }
+    next_.Finished(index, task, result);
+}
 
 std::vector<std::optional<TaskResult>> RunTasks(const std::vector<Task>& tasks, unsigned jobs,
-                                                const batch::ConvertOptions& options,
-                                                const std::atomic<bool>& stop, RunObserver& observer)
+                                                const ConvertOptions& options, const std::atomic<bool>& stop,
+                                                RunObserver& observer)
+{
+    const StartFunction start = [&options](const Task& task, InputBuffer& buffer) {
+        return StartConvertFile(task.input, task.output, options, buffer);
+    };
+    return RunTasksWith(tasks, jobs, start, stop, observer);
+}
+
+std::vector<std::optional<TaskResult>> RunTasksWith(const std::vector<Task>& tasks, unsigned jobs,
+                                                    const StartFunction& start, const std::atomic<bool>& stop,
+                                                    RunObserver& observer)
 {
     std::vector<std::optional<TaskResult>> results(tasks.size());
     std::atomic<size_t> next{0};
 
     // Finishes task i: flushes its output, records the result and tells the observer.
-    auto complete = [&](size_t i, batch::PendingConversion& pending,
-                        std::chrono::steady_clock::time_point begin) {
+    auto complete = [&](size_t i, PendingConversion& pending, std::chrono::steady_clock::time_point begin) {
         TaskResult r{pending.Complete()};
         r.time = std::chrono::steady_clock::now() - begin;
         results[i] = r;
@@ -27,7 +45,7 @@ std::vector<std::optional<TaskResult>> RunTasks(const std::vector<Task>& tasks, 
     };
 
     auto work = [&] {
-        batch::InputBuffer buffer; // this thread's, reused for every file it converts
+        InputBuffer buffer; // this thread's, reused for every file it converts
         // The previous file's flush, which waits for the disk while this thread converts the next file. One
         // at a time per thread: a slow disk holds the conversions back instead of piling up open files.
         std::future<void> flushing;
@@ -40,16 +58,14 @@ std::vector<std::optional<TaskResult>> RunTasks(const std::vector<Task>& tasks, 
             const Task& task = tasks[i];
             observer.Started(i, task);
             const auto begin = std::chrono::steady_clock::now();
-            batch::PendingConversion pending =
-                task.preset ? batch::PendingConversion(*task.preset)
-                            : batch::StartConvertFile(task.input, task.output, options, buffer);
+            PendingConversion pending = task.preset ? PendingConversion(*task.preset) : start(task, buffer);
             if (flushing.valid())
                 flushing.get();
             if (!pending.NeedsFlush()) {
                 complete(i, pending, begin);
                 continue;
             }
-            auto held = std::make_shared<batch::PendingConversion>(std::move(pending));
+            auto held = std::make_shared<PendingConversion>(std::move(pending));
             try {
                 flushing = std::async(std::launch::async,
                                       [&complete, i, begin, held] { complete(i, *held, begin); });
@@ -73,4 +89,4 @@ std::vector<std::optional<TaskResult>> RunTasks(const std::vector<Task>& tasks, 
     return results;
 }
 
-} // namespace qrfconvert
+} // namespace batch

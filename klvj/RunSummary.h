@@ -1,0 +1,28 @@
+// The line the status bar keeps after a run: how it ended, what came of the files, and the time taken.
+#ifndef KLVJ_RUNSUMMARY_H
+#define KLVJ_RUNSUMMARY_H
+
+#include "klvThread.h"
+
+#include <QString>
+
+#include <cstddef>
+
+namespace klvj {
+
+struct RunSummaryFacts {
+    TKLVThread::RunCounts counts;
+    bool verify = false;              // the verify option was on: the verified count is given
+    std::size_t leftInSubfolders = 0; // .tif files in subfolders, not converted (the option was off)
+};
+
+// "変換を終了しました: 変換 3 件、失敗 1 件 (所要時間 2 秒)": skipped, not started, verified and
+// subfolder counts appear only when they have something to say.
+QString RunSummaryText(const RunSummaryFacts& facts);
+
+// "12 秒", "1 分 5 秒": whole seconds, rounded up so that a short run never reads as 0 seconds.
+QString DurationText(std::chrono::steady_clock::duration elapsed);
+
+} // namespace klvj
+
+#endif

@@ -1,0 +1,52 @@
+// A full disk ends the run: once a file finds no space, no further file is started (each would only fail
+// the same way), the files under way finish, and the rest are left unstarted.
+#include "RunTasks.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+namespace {
+
+class Recorder : public batch::RunObserver {
+public:
+    void Started(size_t index, const batch::Task&) override
+    {
+        std::lock_guard lock(mutex_);
+        started.push_back(index);
+    }
+    void Finished(size_t, const batch::Task&, const batch::TaskResult&) override {}
+    std::vector<size_t> started;
+
+private:
+    std::mutex mutex_;
+};
+
+} // namespace
+
+TEST(StopWhenDiskFull, NoFileStartsAfterTheDiskWasFoundFull)
+{
+    std::vector<batch::Task> tasks(10);
+    for (size_t i = 0; i < tasks.size(); ++i)
+        tasks[i].input = "f" + std::to_string(i) + ".tif";
+    // The fourth file finds the disk full; every file before it converts.
+    const batch::StartFunction start = [](const batch::Task& task, batch::InputBuffer&) {
+        if (task.input == "f3.tif")
+            return batch::PendingConversion({batch::Outcome::NoSpace, 0, "no space left on the disk"});
+        return batch::PendingConversion({batch::Outcome::Converted, 0, {}});
+    };
+    for (unsigned jobs : {1u, 3u}) {
+        Recorder recorder;
+        std::atomic<bool> stop{false};
+        batch::StopWhenDiskFull observer(recorder, stop);
+        const auto results = batch::RunTasksWith(tasks, jobs, start, stop, observer);
+        EXPECT_TRUE(observer.DiskFull());
+        ASSERT_TRUE(results[3]);
+        EXPECT_EQ(results[3]->result.outcome, batch::Outcome::NoSpace);
+        // With one job nothing after the full disk starts; with three, only the files already taken.
+        const size_t started = recorder.started.size();
+        EXPECT_LE(started, 4u + (jobs - 1)) << jobs;
+        for (size_t i = started; i < tasks.size(); ++i)
+            EXPECT_FALSE(results[i]) << jobs << " " << i;
+    }
+}

@@ -32,7 +32,9 @@
 #include <iterator>
 #include <memory>
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 using namespace klvj;
 using klvj::test::ModalRecorder;
@@ -335,8 +337,13 @@ void TestConversion::UnusableDestinationStopsTheStartBeforeAnyFile()
 {
     QFETCH(QString, destination);
     QFETCH(int, message);
+#ifdef Q_OS_WIN
+    if (message == 27)
+        QSKIP("Windows folders have no write permission bit (their read-only attribute does not stop writes)");
+#else
     if (message == 27 && geteuid() == 0)
         QSKIP("permissions do not bind root");
+#endif
     QVERIFY(test::WriteFile(dir_->filePath("afile"), "not a folder"));
     QVERIFY(QDir().mkpath(dir_->filePath("readonly")));
     QVERIFY(QFile::setPermissions(dir_->filePath("readonly"), QFile::ReadOwner | QFile::ExeOwner));

@@ -3,8 +3,8 @@
 # - klvj.exe is a GUI-subsystem program (no console window) with a version resource, the program icon and a
 #   manifest (long paths, Windows 10 and 11); WindowsConsole.cpp answers --help and --version on the console
 #   it was started from;
-# - there is no Qt SVG for Windows, so the icons are rendered from the SVG sources at build time: PNG at the
-#   sizes the windows use, at scale 1 and 2, and klvj.ico for the program file;
+# - there is no Qt SVG for Windows, so the icons are rendered from the SVG sources at build time: icon files
+#   with the sizes the windows use at scale 1 and 2, and klvj.ico for the program file;
 # - klvj and its tests use the MinGW runtime DLLs, as Qt's DLLs do, instead of carrying a second copy of
 #   the C++ runtime (KLVDLL.dll and qrfconvert.exe stay self-contained);
 # - the build's bin/ folder becomes a folder that runs as it is (Qt's DLLs and plugins, the runtime DLLs,
@@ -28,17 +28,23 @@ function(klv_render_png svg size png)
     set(klv_rendered_pngs ${klv_rendered_pngs} ${png} PARENT_SCOPE)
 endfunction()
 
-# The forms ask for the icons by the SVG sources' names (:/images/convert.svg); here those names hold PNG
-# renderings of 32 x 32, and name@2x.svg those of 64 x 64, which QIcon takes on a display at scale 2. Qt
-# reads the images by their content, so the suffix does not matter without an SVG plugin.
+# The forms ask for the icons by the SVG sources' names (:/images/convert.svg); here those names hold an
+# icon file with renderings of 32 x 32 and 64 x 64 (for displays at scale 1 and 2), from which QIcon takes
+# the size it draws. Qt reads the images by their content (the ico plugin), so the suffix does not matter
+# without an SVG plugin.
 set(klv_rendered_pngs)
+set(klv_icon_files)
 set(qrc_lines "<!DOCTYPE RCC>\n<RCC version=\"1.0\">\n <qresource prefix=\"/images\">\n")
 foreach(name klvj convert convert_disabled folder folder_disabled)
     set(svg ${CMAKE_CURRENT_SOURCE_DIR}/images/${name}.svg)
     klv_render_png(${svg} 32 ${icon_dir}/${name}-32.png)
     klv_render_png(${svg} 64 ${icon_dir}/${name}-64.png)
-    string(APPEND qrc_lines "  <file alias=\"${name}.svg\">icons/${name}-32.png</file>\n"
-                            "  <file alias=\"${name}@2x.svg\">icons/${name}-64.png</file>\n")
+    add_custom_command(OUTPUT ${icon_dir}/${name}-forms.ico
+        COMMAND ${KLV_ICOTOOL} --create --output=${icon_dir}/${name}-forms.ico --bit-depth=32
+                ${icon_dir}/${name}-32.png ${icon_dir}/${name}-64.png
+        DEPENDS ${icon_dir}/${name}-32.png ${icon_dir}/${name}-64.png VERBATIM)
+    list(APPEND klv_icon_files ${icon_dir}/${name}-forms.ico)
+    string(APPEND qrc_lines "  <file alias=\"${name}.svg\">icons/${name}-forms.ico</file>\n")
 endforeach()
 string(APPEND qrc_lines " </qresource>\n</RCC>\n")
 file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/klvj_png.qrc CONTENT "${qrc_lines}")
@@ -55,10 +61,12 @@ list(REMOVE_ITEM ico_pngs ${icon_dir}/klvj-ico-256.png)
 add_custom_command(OUTPUT ${icon_dir}/klvj.ico
     COMMAND ${KLV_ICOTOOL} --create --output=${icon_dir}/klvj.ico --bit-depth=32 ${ico_pngs} --raw=${icon_dir}/klvj-ico-256.png
     DEPENDS ${ico_pngs} ${icon_dir}/klvj-ico-256.png VERBATIM)
-add_custom_target(klvj_rendered_icons DEPENDS ${klv_rendered_pngs} ${icon_dir}/klvj.ico)
+add_custom_target(klvj_rendered_icons DEPENDS ${klv_rendered_pngs} ${klv_icon_files} ${icon_dir}/klvj.ico)
 set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/klvj_png.qrc PROPERTIES OBJECT_DEPENDS
-    "${klv_rendered_pngs}")
+    "${klv_icon_files}")
 target_sources(klvj_forms PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/klvj_png.qrc)
+# The host's rcc would compress with zstd, which this Qt for Windows is built without.
+set_target_properties(klvj_forms PROPERTIES AUTORCC_OPTIONS "--compress-algo;zlib")
 add_dependencies(klvj_forms klvj_rendered_icons)
 
 # Version resource, icon and manifest of klvj.exe.

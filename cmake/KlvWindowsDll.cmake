@@ -7,10 +7,6 @@
 set_target_properties(KLVDLL PROPERTIES PREFIX "" OUTPUT_NAME KLVDLL IMPORT_PREFIX "" IMPORT_SUFFIX ".lib")
 target_sources(KLVDLL PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/KLVDLL.def)
 
-string(REPLACE "." ";" klv_version_parts "${PROJECT_VERSION}.0.0.0")
-list(SUBLIST klv_version_parts 0 4 klv_version_parts)
-list(JOIN klv_version_parts "," KLV_VERSION_COMMAS)
-set(KLV_VERSION_TEXT "${PROJECT_VERSION}")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/KLVDLL.rc.in ${CMAKE_CURRENT_BINARY_DIR}/KLVDLL.rc @ONLY)
 target_sources(KLVDLL PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/KLVDLL.rc)
 

@@ -12,7 +12,17 @@ namespace klvj {
 QFont GothicFont(const QString& family)
 {
     QFont font;
+#ifdef Q_OS_WIN
+    // Where family is missing ("ＭＳ Ｐゴシック" comes with Windows' Japanese supplemental fonts, which
+    // a Windows without the Japanese language may lack), the Japanese interface fonts that Windows has:
+    // Yu Gothic UI from Windows 8.1 on, Meiryo before it. The IPA fonts stay last for Wine, which takes
+    // the host's fonts.
+    font.setFamilies({family, QStringLiteral("MS PGothic"), QStringLiteral("Yu Gothic UI"),
+                      QStringLiteral("Meiryo UI"), QStringLiteral("Meiryo"), QStringLiteral("IPAPGothic"),
+                      QStringLiteral("IPAGothic")});
+#else
     font.setFamilies({family, QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic")});
+#endif
     font.setPixelSize(12);
     return font;
 }

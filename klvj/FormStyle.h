@@ -21,7 +21,7 @@ inline const QColor kInk(0x00, 0x00, 0x00);
 inline const QColor kDisabledInk(0x50, 0x50, 0x50);
 
 // family at 12 pixels, falling back to IPAPGothic (metric-compatible, from fonts-ipafont-gothic) where
-// family is not installed.
+// family is not installed; on Windows first to the Japanese interface font Windows has.
 QFont GothicFont(const QString& family);
 
 // The font of the program (set on the application): "ＭＳ Ｐゴシック" of 12 pixels.

@@ -21,7 +21,8 @@ std::filesystem::path ToFsPath(const QString& text)
 QString ToText(const std::filesystem::path& path)
 {
 #ifdef _WIN32
-    return QString::fromStdWString(path.native());
+    // A folder typed or chosen with / joined with a name by the file system's \ would show both.
+    return QDir::toNativeSeparators(QString::fromStdWString(path.native()));
 #else
     return QDir::toNativeSeparators(QFile::decodeName(QByteArray::fromStdString(path.native())));
 #endif

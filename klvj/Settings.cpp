@@ -10,6 +10,10 @@
 
 #include <algorithm>
 
+#ifdef Q_OS_WIN
+#include <shlobj.h>
+#endif
+
 namespace klvj {
 namespace {
 
@@ -32,6 +36,24 @@ bool WriteFlag(const IniFile& ini, const QString& key, bool value)
     return ini.WriteString(kOptionsSection, key, value ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
+// The user's folder for KLV.INI: $XDG_CONFIG_HOME (~/.config) on Linux; %APPDATA%\KLV on Windows, the
+// roaming profile where Windows programs keep settings that follow the user.
+QString ConfigFolder()
+{
+#ifdef Q_OS_WIN
+    PWSTR roaming = nullptr;
+    QString folder;
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_DEFAULT, nullptr, &roaming)))
+        folder = QString::fromWCharArray(roaming);
+    CoTaskMemFree(roaming);
+    if (folder.isEmpty())
+        folder = qEnvironmentVariable("APPDATA");
+    return QDir(QDir::fromNativeSeparators(folder)).filePath(QStringLiteral("KLV"));
+#else
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+#endif
+}
+
 } // namespace
 
 QString ChangeFileExt(const QString& path, const QString& ext)
@@ -52,9 +74,8 @@ QString SettingsFilePathFor(const QString& programPath, bool portableSettingsExi
 QString SettingsFilePath()
 {
     const QString program = QCoreApplication::applicationFilePath();
-    const QString configFolder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     return SettingsFilePathFor(program, QFileInfo::exists(ChangeFileExt(program, QStringLiteral(".INI"))),
-                               configFolder);
+                               ConfigFolder());
 }
 
 FolderSettings Settings::Load() const

@@ -21,7 +21,8 @@ struct RunOptions {
 
 // The program's own path with its extension replaced by ".INI" when such a file is already there (a
 // portable copy that keeps its settings beside it); otherwise "KLV.INI" in the user's configuration folder
-// ($XDG_CONFIG_HOME, by default ~/.config), so that an installed program never writes beside itself.
+// ($XDG_CONFIG_HOME, by default ~/.config; %APPDATA%\KLV on Windows), so that an installed program never
+// writes beside itself.
 QString SettingsFilePath();
 
 // The rule behind SettingsFilePath, apart from the running program so that it can be tested.

@@ -6,6 +6,10 @@
 #include <QStandardPaths>
 #include <QWidget>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 namespace klvj {
 namespace {
 
@@ -16,8 +20,15 @@ constexpr int kConnectTimeoutMs = 2000;
 
 QString RuntimeFolder()
 {
+#ifdef Q_OS_WIN
+    // The user's own temporary folder (%TEMP%, under the profile): Qt's runtime location on Windows is the
+    // profile folder itself. The socket is a named pipe, whose names the whole machine shares; the path in
+    // it keeps the users apart.
+    return QDir::tempPath();
+#else
     QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     return folder.isEmpty() ? QDir::tempPath() : folder;
+#endif
 }
 
 } // namespace
@@ -44,6 +55,11 @@ bool SingleInstance::Acquire()
         return true;
     }
     lock_.reset();
+#ifdef Q_OS_WIN
+    // Windows lets only the process the user is working with take the foreground; this start is that
+    // process, and hands the right on to the running instance, which it does not know by number.
+    AllowSetForegroundWindow(ASFW_ANY);
+#endif
     QLocalSocket socket;
     socket.connectToServer(socketPath_);
     if (socket.waitForConnected(kConnectTimeoutMs)) {
@@ -78,6 +94,14 @@ void BringToFront(QWidget* window)
         window->show();
     window->raise();
     window->activateWindow();
+#ifdef Q_OS_WIN
+    // Qt only flashes the taskbar button of a program in the background; the later start has allowed this
+    // one to take the foreground (Acquire).
+    const auto handle = reinterpret_cast<HWND>(window->winId());
+    if (IsIconic(handle))
+        ShowWindow(handle, SW_RESTORE);
+    SetForegroundWindow(handle);
+#endif
 }
 
 } // namespace klvj

@@ -1,5 +1,6 @@
 // One running klvj per user. The first instance holds a lock file named "KLV" in the user's runtime
-// folder and listens on a local socket of the same name beside it; a later start finds the lock taken,
+// folder (%TEMP% on Windows) and listens on a local socket of the same name beside it (a named pipe on
+// Windows); a later start finds the lock taken,
 // connects to the socket so that the running instance brings its window to the front, and ends.
 #ifndef KLVJ_SINGLEINSTANCE_H
 #define KLVJ_SINGLEINSTANCE_H

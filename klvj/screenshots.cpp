@@ -128,7 +128,9 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("QRF Converter"));
+#ifndef Q_OS_WIN
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+#endif
     klvj::ApplyApplicationLook(app);
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("."));
     QTemporaryDir work(QDir::tempPath() + QStringLiteral("/klvj-XXXXXX"));

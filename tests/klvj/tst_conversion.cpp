@@ -34,7 +34,9 @@
 #include <iterator>
 #include <memory>
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 using namespace klvj;
 using klvj::test::FakeConvert;
@@ -147,8 +149,18 @@ void TestConversion::RunWritesOutputsCountsDownAndListsTheForeignFile()
     QVERIFY(lockedDuringRun);
     QCOMPARE(watch.captions, (QStringList{"変換中...  残り:  4", "変換中...  残り:  3", "変換中...  残り:  2",
                                           "変換中...  残り:  1", "変換中...  残り:  0"}));
+#ifdef Q_OS_WIN
+    // The temporary folder on Windows (C:\users\<name>\Temp\...) is wider than the label: the label
+    // shows the path shortened, the file name whole.
+    const QStringList names{"IMG_0001.tif", "IMG_0002.tif", "IMG_0003.TIF", "IMG_0004.tif"};
+    for (int i = 0; i < names.size(); ++i)
+        QVERIFY2(watch.labels[i] == Src(names[i]) ||
+                     (watch.labels[i].contains("...") && watch.labels[i].endsWith("\\" + names[i])),
+                 qPrintable(watch.labels[i]));
+#else
     QCOMPARE(watch.labels.mid(0, 4), (QStringList{Src("IMG_0001.tif"), Src("IMG_0002.tif"),
                                                   Src("IMG_0003.TIF"), Src("IMG_0004.tif")}));
+#endif
     QCOMPARE(watch.gauge, (QList<int>{1, 2, 3, 4})); // from 0, one step a file
     QCOMPARE(form->ProgressDialog()->findChild<QProgressBar*>("CGauge")->text(), QStringLiteral("100%"));
     QCOMPARE(test::ReadFile(dst_ + "/IMG_0001.QRF"), QByteArray("QRFRAW1")); // replaced
@@ -161,7 +173,14 @@ void TestConversion::RunWritesOutputsCountsDownAndListsTheForeignFile()
     QCOMPARE(modal.shown[0].title, QStringLiteral("エラーステータス"));
     QCOMPARE(modal.shown[0].report, Src("IMG_0002.tif") + "\tRAW ファイルではありません\n");
     QCOMPARE(modal.shown[0].items.size(), 1); // the line as shown: the path fitted beside the reason
-    QVERIFY(modal.shown[0].items[0].endsWith("IMG_0002.tif  RAW ファイルではありません"));
+#ifdef Q_OS_WIN
+    // The long temporary folder leaves the name itself shortened in its middle (…002.tif).
+    const QString shownName = "002.tif";
+#else
+    const QString shownName = "IMG_0002.tif";
+#endif
+    QVERIFY2(modal.shown[0].items[0].endsWith(shownName + "  RAW ファイルではありません"),
+             qPrintable(modal.shown[0].items[0]));
     QCOMPARE(StatusText(*form), QStringLiteral("変換を終了しました: 変換 3 件、失敗 1 件"));
 
     QVERIFY(!form->ProgressDialog()->isVisible());
@@ -287,8 +306,13 @@ void TestConversion::UnusableDestinationStopsTheStartBeforeAnyFile()
 {
     QFETCH(QString, destination);
     QFETCH(int, message);
+#ifdef Q_OS_WIN
+    if (message == 27)
+        QSKIP("Windows folders have no write permission bit (their read-only attribute does not stop writes)");
+#else
     if (message == 27 && geteuid() == 0)
         QSKIP("permissions do not bind root");
+#endif
     QVERIFY(test::WriteFile(dir_->filePath("afile"), "not a folder"));
     QVERIFY(QDir().mkpath(dir_->filePath("readonly")));
     QVERIFY(QFile::setPermissions(dir_->filePath("readonly"), QFile::ReadOwner | QFile::ExeOwner));
@@ -350,8 +374,14 @@ void TestConversion::LongPathIsShortenedInProgressLabel()
     WaitForEnd(*form);
     QCOMPARE(watch.labels.size(), 2); // the file, then the end of the run
     const QString shown = watch.labels[0];
-    // The root stays, folders from the first on give way to the ellipsis, the name stays.
-    QVERIFY2(shown.startsWith(QDir::toNativeSeparators("/.../")), qPrintable(shown));
+    // The root stays (the drive on Windows), folders from the first on give way to the ellipsis, the
+    // name stays.
+#ifdef Q_OS_WIN
+    const QString root = src_.left(3);
+#else
+    const QString root = "/";
+#endif
+    QVERIFY2(shown.startsWith(QDir::toNativeSeparators(root + ".../")), qPrintable(shown));
     QVERIFY(shown.endsWith(QDir::toNativeSeparators("/IMG_0001.tif")));
     QLabel* label = form->ProgressDialog()->findChild<QLabel*>("FileNameLabel");
     QCOMPARE(label->toolTip(), Src("IMG_0001.tif")); // the whole path on demand
@@ -466,7 +496,11 @@ void TestConversion::FailureListCopiesSelectedLinesAndSavesWholeReport()
         return int(QDialog::Accepted);
     };
     form.findChild<QPushButton*>("SaveButton")->click();
-    QCOMPARE(QString::fromUtf8(test::ReadFile(saved)), all); // the whole report, selection or not
+    QString saidInFile = all; // the whole report, selection or not, in the system's line ends
+#ifdef Q_OS_WIN
+    saidInFile.replace("\n", "\r\n");
+#endif
+    QCOMPARE(QString::fromUtf8(test::ReadFile(saved)), saidInFile);
 
     modal.answer = [&](QDialog& dialog) { // a place that cannot be written: said so
         if (auto* files = qobject_cast<QFileDialog*>(&dialog))

@@ -34,7 +34,11 @@ void TestSingleInstance::LockOfDeadInstanceDoesNotBlockStart()
 {
     QTemporaryDir dir;
     QProcess dead;
+#ifdef Q_OS_WIN
+    dead.start("cmd", {"/c", "exit"});
+#else
     dead.start("true", {});
+#endif
     QVERIFY(dead.waitForStarted());
     const qint64 deadPid = dead.processId(); // 0 once it has finished
     QVERIFY(dead.waitForFinished());
@@ -61,15 +65,24 @@ void TestSingleInstance::SecondProgramStartExitsZeroAndFirstKeepsRunning()
 {
     QTemporaryDir runtime;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_RUNTIME_DIR", runtime.path());
     env.insert("QT_QPA_PLATFORM", "offscreen");
+#ifdef Q_OS_WIN
+    // The lock lives in the user's temporary folder; the socket is a named pipe, not a file, so the
+    // lock file says that the first instance has started.
+    env.insert("TMP", QDir::toNativeSeparators(runtime.path()));
+    env.insert("TEMP", QDir::toNativeSeparators(runtime.path()));
+    const QString started = runtime.filePath("KLV.lock");
+#else
+    env.insert("XDG_RUNTIME_DIR", runtime.path());
     QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString started = runtime.filePath("KLV.socket");
+#endif
 
     QProcess first;
     first.setProcessEnvironment(env);
     first.start(KLVJ_PROGRAM, {});
     QVERIFY(first.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(runtime.filePath("KLV.socket")), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(started), 20000);
 
     QProcess second;
     second.setProcessEnvironment(env);

@@ -194,7 +194,12 @@ void TestTexts::SettingsBesideProgramOnlyWhenPortableIniIsThere()
     const QString beside = SettingsFilePath();
     QFile::remove(portable);
     qputenv("XDG_CONFIG_HOME", oldConfig);
+#ifdef Q_OS_WIN
+    // Windows: the roaming application data folder (%APPDATA%), in a folder KLV.
+    QCOMPARE(installed, QDir::fromNativeSeparators(qEnvironmentVariable("APPDATA")) + "/KLV/KLV.INI");
+#else
     QCOMPARE(installed, config.filePath("KLV.INI"));
+#endif
     QVERIFY(made);
     QCOMPARE(beside, portable);
 }

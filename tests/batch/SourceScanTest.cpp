@@ -42,8 +42,9 @@ TEST(SourceScan, EachReasonForNoFilesIsToldApart)
     fs::permissions(dir / "locked", fs::perms::none);
     std::error_code ec;
     fs::directory_iterator probe(dir / "locked", ec);
-    if (ec) // root lists any folder whatever its permission bits
+    if (ec) { // root lists any folder whatever its permission bits
         EXPECT_EQ(batch::ScanSource(dir / "locked", false).problem, batch::SourceProblem::CannotList);
+    }
 #endif
 }
 

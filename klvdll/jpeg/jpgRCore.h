@@ -30,6 +30,10 @@ struct JpgReaderState {
     bool firstLine;
     bool eoiSeen;
     uint8_t *scratchLine; // decoding target when the caller's lines are not aligned for two-byte samples
+    // Pair lookup of the scan's tables (components 0 and 1, or 0 and 0 for one component), made at the
+    // first line delivery of a scan with one or two components; kJpgPairEntries entries.
+    uint32_t *pairLookup;
+    uint32_t pairWait; // lines to decode without the pair lookup before it is tried again
     // Decode with the line routines built for any processor even where faster ones exist, so that tests
     // check both sets on one machine.
     bool plainRoutines;

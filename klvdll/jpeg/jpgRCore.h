@@ -37,6 +37,8 @@ struct JpgReaderState {
     // Decode with the line routines built for any processor even where faster ones exist, so that tests
     // check both sets on one machine.
     bool plainRoutines;
+    // Decode without the pair lookup, so that tests compare it with the decoding of one code at a time.
+    bool noPairLookup;
 };
 
 // The reader state of a live reader context, or null (invalid handle, or a writer's context).

@@ -377,7 +377,7 @@ JpgStatus jpgReadSpatialToRect(JpgHandle handle, JpgRect *rect, int32_t lines)
         if (rs->scratchLine == nullptr)
             return JPG_ERR_NO_MEMORY;
     }
-    if (ctx->components <= 2 && rs->pairLookup == nullptr) {
+    if (ctx->components <= 2 && !rs->noPairLookup && rs->pairLookup == nullptr) {
         rs->pairLookup = static_cast<uint32_t *>(jpgAlloc(kJpgPairEntries * sizeof(uint32_t)));
         if (rs->pairLookup == nullptr)
             return JPG_ERR_NO_MEMORY;

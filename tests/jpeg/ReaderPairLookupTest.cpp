@@ -59,13 +59,13 @@ int32_t DifferenceOf(int category, uint32_t bits)
 
 // A random prefix code of 2 to 17 categories of 0..16: a random binary tree of at most 16 levels with one
 // leaf more than there are symbols; its deepest leaf stays unused, so no code is all 1-bits and some
-// prefixes match no code.
-ReaderTable RandomTable(std::mt19937 &random)
+// prefixes match no code. Complete: every leaf holds a code, so that any bits decode.
+ReaderTable RandomTable(std::mt19937 &random, bool complete = false)
 {
     std::vector<int> categories(17);
     std::iota(categories.begin(), categories.end(), 0);
     std::shuffle(categories.begin(), categories.end(), random);
-    const size_t symbols = 2 + random() % 16;
+    const size_t symbols = 2 + random() % (complete ? 15 : 16);
     std::vector<uint32_t> leaves = {0};
     while (leaves.size() < symbols + 1) {
         const size_t pick = random() % leaves.size();
@@ -76,7 +76,8 @@ ReaderTable RandomTable(std::mt19937 &random)
         leaves.push_back(depth);
     }
     std::sort(leaves.begin(), leaves.end());
-    leaves.pop_back();
+    if (!complete)
+        leaves.pop_back();
     ReaderTable table{std::vector<uint8_t>(16, 0), {}};
     for (size_t i = 0; i < leaves.size(); ++i) {
         ++table.counts[leaves[i] - 1];
@@ -111,8 +112,10 @@ struct Slot {
     JpgHuffSlot slot{};
 };
 
-// Decodes every line in one call; the line routines for any processor when plain is set.
-JpgStatus DecodeAll(const std::vector<uint8_t> &stream, bool plain, std::vector<uint16_t> &samples)
+// Decodes every line in one call; the line routines for any processor when plain is set, one code at a
+// time when noPairs is set.
+JpgStatus DecodeAll(const std::vector<uint8_t> &stream, bool plain, std::vector<uint16_t> &samples,
+                    bool noPairs = false)
 {
     JpgHandle handle = nullptr;
     JpgStatus status =
@@ -120,6 +123,7 @@ JpgStatus DecodeAll(const std::vector<uint8_t> &stream, bool plain, std::vector<
     if (status != JPG_OK)
         return status;
     handle->reader->plainRoutines = plain;
+    handle->reader->noPairLookup = noPairs;
     int32_t width = 0, height = 0, channels = 0, bits = 0;
     jpgReadGetImageSize(handle, &width, &height);
     jpgReadGetNumberOfChannels(handle, &channels);
@@ -242,5 +246,40 @@ TEST(JpegReaderPairLookup, PairsBeforeRestartMarkersAndTheEndOfTheDataDecodeExac
             ASSERT_EQ(DecodeAll(stream, plain, samples), JPG_OK) << "round " << round;
             ASSERT_EQ(samples, image.samples) << "round " << round << (plain ? ", plain routines" : "");
         }
+    }
+}
+
+TEST(JpegReaderPairLookup, HostileDataDecodesAsWithoutThePairLookup)
+{
+    // Random entropy-coded bytes, rich in 0xFF: stuffed zeros and markers inside the data, after which the
+    // bits below the held ones are not the stream's. Whatever the data gives (samples, an invalid code, the
+    // end of the data), decoding through the pair lookup must give the same as one code at a time.
+    std::mt19937 random(99);
+    for (int round = 0; round < 40; ++round) {
+        const int components = 1 + round % 2;
+        std::vector<uint8_t> stream = {0xFF, 0xD8};
+        std::vector<uint8_t> frame, scan = {static_cast<uint8_t>(components)};
+        for (int c = 0; c < components; ++c) {
+            const std::vector<uint8_t> dht = DhtSegment(c, RandomTable(random, true));
+            stream.insert(stream.end(), dht.begin(), dht.end());
+            frame.insert(frame.end(), {static_cast<uint8_t>(c + 1), 0x11, 0});
+            scan.insert(scan.end(), {static_cast<uint8_t>(c + 1), static_cast<uint8_t>(c << 4)});
+        }
+        scan.insert(scan.end(), {static_cast<uint8_t>(1 + round % 7), 0, 0});
+        for (const std::vector<uint8_t> &part :
+             {FrameHeader(0xFFC3, 12, 60, 45, frame), Segment(0xFFDA, scan)})
+            stream.insert(stream.end(), part.begin(), part.end());
+        for (int i = 0; i < 12000; ++i) {
+            const auto byte = static_cast<uint8_t>(random());
+            if (byte < 12) // about one byte in twenty: 0xFF, then a stuffed zero or a marker's second byte
+                stream.insert(stream.end(), {0xFF, byte < 6 ? uint8_t{0} : static_cast<uint8_t>(random())});
+            else
+                stream.push_back(byte);
+        }
+        stream.insert(stream.end(), {0xFF, 0xD9});
+        std::vector<uint16_t> paired, single;
+        const JpgStatus withPairs = DecodeAll(stream, false, paired);
+        ASSERT_EQ(withPairs, DecodeAll(stream, false, single, true)) << "round " << round;
+        ASSERT_EQ(paired, single) << "round " << round;
     }
 }

@@ -328,6 +328,7 @@ void destroyReader(JpgContext *ctx)
     if (rs == nullptr)
         return;
     jpgFree(rs->scratchLine);
+    jpgFree(rs->pairLookup);
     rs->~JpgReaderState();
     jpgFree(rs);
     ctx->reader = nullptr;

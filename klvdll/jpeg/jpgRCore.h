@@ -30,9 +30,15 @@ struct JpgReaderState {
     bool firstLine;
     bool eoiSeen;
     uint8_t *scratchLine; // decoding target when the caller's lines are not aligned for two-byte samples
+    // Pair lookup of the scan's tables (components 0 and 1, or 0 and 0 for one component), made at the
+    // first line delivery of a scan with one or two components; kJpgPairEntries entries.
+    uint32_t *pairLookup;
+    uint32_t pairWait; // lines to decode without the pair lookup before it is tried again
     // Decode with the line routines built for any processor even where faster ones exist, so that tests
     // check both sets on one machine.
     bool plainRoutines;
+    // Decode without the pair lookup, so that tests compare it with the decoding of one code at a time.
+    bool noPairLookup;
 };
 
 // The reader state of a live reader context, or null (invalid handle, or a writer's context).

@@ -13,6 +13,8 @@ namespace {
 
 struct LineJob {
     const JpgHuffDecoder *table[4]; // per scan component
+    const uint32_t *pairs;          // pair lookup of components 0 and Nf - 1 (one or two components)
+    uint32_t *pairWait;             // lines to decode before the pair lookup is tried again
     uint32_t width;                 // X
     bool bmi2;                      // the processor has x86 BMI2 (shifts by a register in one step)
     int32_t initial;                // 2^(P - Pt - 1): the prediction of a line's first pixel after a restart
@@ -45,6 +47,53 @@ JPG_INLINE bool decodeSample(JpgBitSource &source, const JpgHuffDecoder (&tables
     return true;
 }
 
+// Two samples of a line, at out[i] and out[i + 1]: two pixels of a single component, or the two
+// components of a pixel. Where the next bits hold a pair of short codes, one lookup gives both
+// differences; otherwise the two are decoded one by one, as decodeSample does it. The pair's index is
+// taken before the fill, like a single code's, and counts only where its bits were held.
+template <typename T, uint32_t Nf, int Predictor>
+JPG_INLINE bool decodeTwo(JpgBitSource &source, const JpgHuffDecoder (&tables)[Nf], const uint32_t *pairs,
+                          uint32_t i, T *out, const T *above, int32_t (&ra)[Nf], uint32_t &misses)
+{
+    static_assert(Nf == 1 || Nf == 2);
+    const uint64_t acc = source.acc;
+    const uint32_t held = source.bits;
+    jpgFillBits<false>(source);
+    const uint32_t pair = pairs[acc >> (64 - kJpgPairBits)];
+    const uint32_t used = pair & 0xFF;
+    int32_t difference = 0;
+    int32_t second = 0;
+    if (used - 1 < held) { // 1..held; 0 wraps around
+        source.acc <<= used;
+        source.bits -= used;
+        difference = static_cast<int32_t>(pair << 12) >> 20; // arithmetic shifts extend the sign
+        second = static_cast<int32_t>(pair) >> 20;
+    } else {
+        ++misses; // counted on the longer way only
+        if (!jpgDecodeIndexed<false>(source, &tables[0], jpgFirstLevelIndex(acc), difference))
+            return false;
+    }
+    int32_t px = 0;
+    if constexpr (Predictor == 0)
+        px = ra[0];
+    else
+        px = jpgPredict<Predictor>(ra[0], above[i], above[i - Nf]);
+    const T value = wrap<T>(px + difference);
+    out[i] = value;
+    ra[0] = value;
+    if (used - 1 >= held && !jpgDecodeNextDifference<false, true>(source, &tables[Nf - 1], second))
+        return false;
+    constexpr uint32_t c = Nf - 1;
+    if constexpr (Predictor == 0)
+        px = ra[c];
+    else
+        px = jpgPredict<Predictor>(ra[c], above[i + 1], above[i + 1 - Nf]);
+    const T next = wrap<T>(px + second);
+    out[i + 1] = next;
+    ra[c] = next;
+    return true;
+}
+
 // The samples of a pixel, spelled out for the component count so that each keeps its table in place.
 template <typename T, uint32_t Nf, int Predictor, bool Paired, uint32_t... C>
 JPG_INLINE bool decodePixel(JpgBitSource &source, const JpgHuffDecoder (&tables)[Nf], uint32_t i, T *out,
@@ -54,10 +103,12 @@ JPG_INLINE bool decodePixel(JpgBitSource &source, const JpgHuffDecoder (&tables)
 }
 
 // The samples of a line after its first pixel, continuing from left (Ra of each component). Paired: two
-// samples per fill, components 0 and 1, 2 and 3 of a pixel, or two pixels of a single component.
+// samples per fill, components 0 and 1, 2 and 3 of a pixel, or two pixels of a single component; with one
+// or two components and a pair lookup (pairs not null), both through it where they fit, and pairMisses
+// counts where they did not.
 template <typename T, uint32_t Nf, int Predictor, bool Paired>
-JPG_INLINE bool decodeRest(JpgBitSource &shared, const JpgHuffDecoder (&tables)[Nf], uint32_t width, T *out,
-                           const T *above, int32_t (&left)[Nf])
+JPG_INLINE bool decodeRest(JpgBitSource &shared, const JpgHuffDecoder (&tables)[Nf], const uint32_t *pairs,
+                           uint32_t width, T *out, const T *above, int32_t (&left)[Nf], uint32_t &pairMisses)
 {
     JpgBitSource source = shared; // a local copy keeps the bit buffer in registers across the stores
     int32_t ra[Nf];
@@ -65,6 +116,19 @@ JPG_INLINE bool decodeRest(JpgBitSource &shared, const JpgHuffDecoder (&tables)[
         ra[c] = left[c];
     bool ok = true;
     uint32_t x = 1;
+    if constexpr (Paired && Nf <= 2) {
+        if (pairs != nullptr) {
+            uint32_t misses = 0;
+            if constexpr (Nf == 1) {
+                for (; x + 1 < width && ok; x += 2)
+                    ok = decodeTwo<T, 1, Predictor>(source, tables, pairs, x, out, above, ra, misses);
+            } else {
+                for (; x < width && ok; ++x)
+                    ok = decodeTwo<T, 2, Predictor>(source, tables, pairs, x * 2, out, above, ra, misses);
+            }
+            pairMisses = misses;
+        }
+    }
     if constexpr (Paired && Nf == 1) {
         for (; x + 1 < width && ok; x += 2) {
             ok = decodeSample<T, 1, Predictor, true, 0, true>(source, tables, x, out, above, ra) &&
@@ -81,34 +145,41 @@ JPG_INLINE bool decodeRest(JpgBitSource &shared, const JpgHuffDecoder (&tables)[
 // decodeRest compiled once for any processor and once, where the compiler can, for processors with BMI2,
 // whose shifts and rotations by a register (several per code) are single steps.
 template <typename T, uint32_t Nf, int Predictor, bool Paired>
-bool decodeRestPlain(JpgBitSource &shared, const JpgHuffDecoder (&tables)[Nf], uint32_t width, T *out,
-                     const T *above, int32_t (&left)[Nf])
+bool decodeRestPlain(JpgBitSource &shared, const JpgHuffDecoder (&tables)[Nf], const uint32_t *pairs,
+                     uint32_t width, T *out, const T *above, int32_t (&left)[Nf], uint32_t &pairMisses)
 {
-    return decodeRest<T, Nf, Predictor, Paired>(shared, tables, width, out, above, left);
+    return decodeRest<T, Nf, Predictor, Paired>(shared, tables, pairs, width, out, above, left, pairMisses);
 }
 
 #if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
 #define JPG_HAS_BMI2_ROUTINES 1
 template <typename T, uint32_t Nf, int Predictor, bool Paired>
 __attribute__((target("bmi2"))) bool decodeRestBmi2(JpgBitSource &shared, const JpgHuffDecoder (&tables)[Nf],
-                                                    uint32_t width, T *out, const T *above,
-                                                    int32_t (&left)[Nf])
+                                                    const uint32_t *pairs, uint32_t width, T *out,
+                                                    const T *above, int32_t (&left)[Nf], uint32_t &pairMisses)
 {
-    return decodeRest<T, Nf, Predictor, Paired>(shared, tables, width, out, above, left);
+    return decodeRest<T, Nf, Predictor, Paired>(shared, tables, pairs, width, out, above, left, pairMisses);
 }
 #endif
 
 template <typename T, uint32_t Nf, int Predictor, bool Paired>
-bool decodeRestFor(bool bmi2, JpgBitSource &shared, const JpgHuffDecoder (&tables)[Nf], uint32_t width,
-                   T *out, const T *above, int32_t (&left)[Nf])
+bool decodeRestFor(bool bmi2, JpgBitSource &shared, const JpgHuffDecoder (&tables)[Nf], const uint32_t *pairs,
+                   uint32_t width, T *out, const T *above, int32_t (&left)[Nf], uint32_t &pairMisses)
 {
 #ifdef JPG_HAS_BMI2_ROUTINES
     if (bmi2)
-        return decodeRestBmi2<T, Nf, Predictor, Paired>(shared, tables, width, out, above, left);
+        return decodeRestBmi2<T, Nf, Predictor, Paired>(shared, tables, pairs, width, out, above, left,
+                                                        pairMisses);
 #endif
     (void)bmi2;
-    return decodeRestPlain<T, Nf, Predictor, Paired>(shared, tables, width, out, above, left);
+    return decodeRestPlain<T, Nf, Predictor, Paired>(shared, tables, pairs, width, out, above, left,
+                                                     pairMisses);
 }
+
+// A line whose pairs fit in fewer than one of kPairFewHits tries decodes slower through the pair lookup than
+// without it (a miss costs a few instructions, a hit saves about ten times as many).
+inline constexpr uint32_t kPairFewHits = 8;
+inline constexpr uint32_t kPairRetryLines = 15;
 
 // One line. Predictor 0 stands for the first line of the image or of a restart interval: its first pixel
 // is predicted by 2^(P - Pt - 1), every further sample by Ra. On a following line the first pixel is
@@ -136,10 +207,26 @@ JpgStatus decodeLine(JpgBitSource &shared, const LineJob &job, T *out, const T *
     // end, and fills half as often.
     const auto staged = static_cast<uint64_t>(source.limit - source.next);
     const bool paired = staged > kJpgFillReach * (static_cast<uint64_t>(job.width) * Nf + 1);
-    const bool ok =
-        paired
-            ? decodeRestFor<T, Nf, Predictor, true>(job.bmi2, source, tables, job.width, out, above, left)
-            : decodeRestFor<T, Nf, Predictor, false>(job.bmi2, source, tables, job.width, out, above, left);
+    // The pair lookup pays where pairs of codes fit often (clean frames); where they seldom do (large
+    // differences) each try only costs, so a line that found few leaves the next kPairRetryLines lines to
+    // decode without it, and then tries again.
+    const uint32_t *pairs = nullptr;
+    if (paired && job.pairs != nullptr) {
+        if (*job.pairWait == 0)
+            pairs = job.pairs;
+        else
+            --*job.pairWait;
+    }
+    uint32_t pairMisses = 0;
+    const bool ok = paired ? decodeRestFor<T, Nf, Predictor, true>(job.bmi2, source, tables, pairs, job.width,
+                                                                   out, above, left, pairMisses)
+                           : decodeRestFor<T, Nf, Predictor, false>(job.bmi2, source, tables, nullptr,
+                                                                    job.width, out, above, left, pairMisses);
+    if (pairs != nullptr) {
+        const uint32_t tries = Nf == 1 ? (job.width - 1) / 2 : job.width - 1;
+        if (tries - pairMisses < tries / kPairFewHits) // hits: misses never exceed tries
+            *job.pairWait = kPairRetryLines;
+    }
     shared = source;
     return ok ? JPG_OK : JPG_ERR_FAILED;
 }
@@ -198,6 +285,8 @@ JpgStatus deliverLines(JpgContext *ctx, JpgReaderState *rs, const JpgRect *rect,
     LineJob job{};
     for (uint32_t i = 0; i < ctx->components; ++i)
         job.table[i] = rs->scanTable[i];
+    job.pairs = rs->pairLookup;
+    job.pairWait = &rs->pairWait;
     job.width = ctx->samplesPerLine;
 #ifdef JPG_HAS_BMI2_ROUTINES
     job.bmi2 = !rs->plainRoutines && __builtin_cpu_supports("bmi2") != 0;
@@ -287,6 +376,12 @@ JpgStatus jpgReadSpatialToRect(JpgHandle handle, JpgRect *rect, int32_t lines)
         rs->scratchLine = static_cast<uint8_t *>(jpgAlloc(bytes));
         if (rs->scratchLine == nullptr)
             return JPG_ERR_NO_MEMORY;
+    }
+    if (ctx->components <= 2 && !rs->noPairLookup && rs->pairLookup == nullptr) {
+        rs->pairLookup = static_cast<uint32_t *>(jpgAlloc(kJpgPairEntries * sizeof(uint32_t)));
+        if (rs->pairLookup == nullptr)
+            return JPG_ERR_NO_MEMORY;
+        jpgBuildPairLookup(rs->scanTable[0], rs->scanTable[ctx->components - 1], rs->pairLookup);
     }
     const uint32_t before = rs->linesDelivered;
     const JpgStatus status = sampleBytes == 1 ? deliverLines<uint8_t>(ctx, rs, rect, count, true)

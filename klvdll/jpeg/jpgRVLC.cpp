@@ -244,3 +244,56 @@ JpgStatus jpgBuildHuffDecoder(JpgHuffSlot* slot, uint32_t maxFirstBits)
     slot->freeDecoder = freeDecoder;
     return JPG_OK;
 }
+
+namespace {
+
+// A code and its additional bits at the top of a kJpgPairBits-bit window, of which `avail` bits count,
+// resolved through the first level: its bits and its difference if both fit (the difference into 12
+// bits); 0 bits when they do not (a code longer than the first level takes, too many additional bits,
+// category 16).
+struct Resolved {
+    uint32_t consumed;
+    int32_t difference;
+};
+
+Resolved resolvedAt(const JpgHuffDecoder* table, uint32_t window, uint32_t avail)
+{
+    const uint32_t index = window >> (kJpgPairBits - kJpgFirstLevelBits);
+    if (index >= table->firstLimit)
+        return {0, 0};
+    const uint64_t entry = table->first[index];
+    const auto consumed = static_cast<uint32_t>(entry) & 0xFF;
+    const auto mask = static_cast<uint32_t>(entry >> 8) & 0xFFFF;
+    if (consumed == 0 || consumed > avail)
+        return {0, 0};
+    int32_t difference = static_cast<int32_t>(static_cast<uint32_t>(entry >> 32));
+    if (mask != 0) {
+        // Additional bits beyond the first level's index but within the window.
+        const uint32_t value = (window >> (kJpgPairBits - consumed)) & mask;
+        difference = value > (mask >> 1) ? static_cast<int32_t>(value)
+                                          : static_cast<int32_t>(value) - static_cast<int32_t>(mask);
+    }
+    if (difference < -2048 || difference > 2047)
+        return {0, 0};
+    return {consumed, difference};
+}
+
+} // namespace
+
+void jpgBuildPairLookup(const JpgHuffDecoder* first, const JpgHuffDecoder* second, uint32_t* pairs)
+{
+    static_assert(kJpgPairBits >= kJpgFirstLevelBits && kJpgPairBits < 16);
+    for (uint32_t i = 0; i < kJpgPairEntries; ++i) {
+        pairs[i] = 0;
+        const Resolved a = resolvedAt(first, i, kJpgPairBits - 1);
+        if (a.consumed == 0)
+            continue;
+        // The bits behind the first code, padded with zeros that the second must not reach.
+        const uint32_t behind = (i << a.consumed) & (kJpgPairEntries - 1);
+        const Resolved b = resolvedAt(second, behind, kJpgPairBits - a.consumed);
+        if (b.consumed == 0)
+            continue;
+        pairs[i] = (a.consumed + b.consumed) | (static_cast<uint32_t>(a.difference) & 0xFFF) << 8 |
+                   (static_cast<uint32_t>(b.difference) & 0xFFF) << 20;
+    }
+}

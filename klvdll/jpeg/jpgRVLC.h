@@ -60,6 +60,23 @@ struct alignas(alignof(uint64_t)) JpgHuffDecoder {
 // width keeps the index a shift by a constant.
 inline constexpr uint32_t kJpgFirstLevelBits = 9;
 
+// Index bits of the pair lookup: the clean frames of this converter's cameras code about 5 bits a
+// sample, so two codes with their additional bits fit into 12 bits more often than not; 2^12 entries of
+// 4 bytes stay in the first cache level beside the first levels of the tables.
+inline constexpr uint32_t kJpgPairBits = 12;
+inline constexpr uint32_t kJpgPairEntries = 1u << kJpgPairBits;
+
+// Pair lookup of two tables: the next kJpgPairBits bits index it, and where they begin with a code of
+// the first table and its additional bits, followed by a code of the second table and its additional
+// bits, the entry gives both differences:
+//   bits 0..7    bits consumed by both, 2..kJpgPairBits; 0 when the index does not begin with such a pair
+//   bits 8..19   the first difference, 12-bit two's complement
+//   bits 20..31  the second difference, 12-bit two's complement
+// Made from the first levels of the two tables (codes of up to kJpgFirstLevelBits bits, their additional
+// bits read from the index); an entry depends on its consumed bits only, so it is right whenever that
+// many bits are held. Category-16 differences do not fit into 12 bits and are left to the tables.
+void jpgBuildPairLookup(const JpgHuffDecoder *first, const JpgHuffDecoder *second, uint32_t *pairs);
+
 // Builds the decoding lookups of a slot whose code list is built and installs them with their release
 // routine. Codes longer than maxFirstBits (at most 9) go to the second level (0: second level only).
 JpgStatus jpgBuildHuffDecoder(JpgHuffSlot *slot, uint32_t maxFirstBits = kJpgFirstLevelBits);

@@ -171,7 +171,13 @@ std::vector<uint8_t> BuildLosslessStream(const ReaderImage &im, const ReaderStre
     std::vector<uint8_t> stream = {0xFF, 0xD8};
     for (const auto &segment : options.segmentsBeforeFrame)
         Append(stream, segment);
-    Append(stream, DhtSegment(0x00, options.table));
+    std::vector<ReaderTable> tables = options.componentTables;
+    if (tables.empty())
+        tables.assign(static_cast<size_t>(im.components), options.table);
+    for (size_t t = 0; t < tables.size(); ++t)
+        if (t == 0 || !options.componentTables.empty())
+            Append(stream, DhtSegment(static_cast<int>(t), tables[t]));
+    const uint8_t tableOf = options.componentTables.empty() ? 0 : 1; // Td = scan position when 1
     if (im.restartInterval != 0)
         Append(stream, Segment(0xFFDD, {static_cast<uint8_t>(im.restartInterval >> 8),
                                         static_cast<uint8_t>(im.restartInterval)}));
@@ -183,7 +189,7 @@ std::vector<uint8_t> BuildLosslessStream(const ReaderImage &im, const ReaderStre
     std::vector<uint8_t> sos = {static_cast<uint8_t>(im.components)};
     for (int c = 0; c < im.components; ++c) {
         components.insert(components.end(), {static_cast<uint8_t>(c + 1), 0x11, 0});
-        sos.insert(sos.end(), {static_cast<uint8_t>(order[c] + 1), 0x00});
+        sos.insert(sos.end(), {static_cast<uint8_t>(order[c] + 1), static_cast<uint8_t>(tableOf * c << 4)});
     }
     Append(stream, FrameHeader(0xFFC3, im.precision, im.height, im.width, components));
     sos.insert(sos.end(), {static_cast<uint8_t>(im.predictor), 0, static_cast<uint8_t>(im.pointTransform)});
@@ -205,7 +211,7 @@ std::vector<uint8_t> BuildLosslessStream(const ReaderImage &im, const ReaderStre
     long sinceRestart = 0;
     int restartNumber = 0;
     for (size_t i = 0; i < differences.size(); ++i) {
-        PutDifference(bits, options.table, differences[i]);
+        PutDifference(bits, tables[i % static_cast<size_t>(im.components)], differences[i]);
         if ((i + 1) % perLine != 0 || im.restartInterval == 0)
             continue;
         sinceRestart += im.width;

@@ -52,6 +52,8 @@ struct ReaderStreamOptions {
     // Frame component indexes in the order the scan lists and codes them (empty: frame order); the
     // samples stay in frame order.
     std::vector<int> scanOrder;
+    // When not empty, one table per scan component (identifiers 0, 1, ... in scan order) instead of `table`.
+    std::vector<ReaderTable> componentTables;
 };
 
 // SOI, extra segments, DHT, [DRI], SOF3, SOS, entropy-coded data, [EOI].

@@ -228,7 +228,7 @@ TEST(JpegReader, SeveralCallsGiveTheSamplesOfOneCall)
             ReaderImage image = Image(11, 6, 2, precision, predictor);
             image.predictor = predictor;
             const std::vector<uint8_t> stream = BuildLosslessStream(
-                image, {precision > 8 ? SeventeenCategoryTable() : TableK3(), {}, true, {}, {}});
+                image, {precision > 8 ? SeventeenCategoryTable() : TableK3(), {}, true, {}, {}, {}});
             const Decoded whole = Decode(stream);
             const Decoded parts = Decode(stream, 0, {1, 0, 2, 3});
             ASSERT_EQ(whole.lines, JPG_OK);
@@ -246,7 +246,7 @@ TEST(JpegReader, PrecisionEightDeliversOneByteAndNineTwoBytesPerSample)
     nine.samples[5] = 511;
     for (const ReaderImage *image : {&eight, &nine}) {
         const std::vector<uint8_t> stream =
-            BuildLosslessStream(*image, {SeventeenCategoryTable(), {}, true, {}, {}});
+            BuildLosslessStream(*image, {SeventeenCategoryTable(), {}, true, {}, {}, {}});
         JpgHandle handle = nullptr;
         ASSERT_EQ(jpgReadPrologFromMemory(stream.data(), static_cast<int32_t>(stream.size()), 0, &handle),
                   JPG_OK);
@@ -278,7 +278,7 @@ TEST(JpegReader, RestartIntervalsOfWholeLinesStartEveryIntervalAsAFirstLine)
         image.predictor = 4;
         image.restartInterval = 7 * linesPerInterval;
         const std::vector<uint8_t> stream =
-            BuildLosslessStream(image, {SeventeenCategoryTable(), {}, true, {}, {}});
+            BuildLosslessStream(image, {SeventeenCategoryTable(), {}, true, {}, {}, {}});
         const Decoded d = Decode(stream, 0, {1, 4, 1});
         ASSERT_EQ(d.lines, JPG_OK) << linesPerInterval;
         EXPECT_EQ(d.samples, image.samples) << linesPerInterval;
@@ -298,7 +298,7 @@ TEST(JpegReader, ScanListingComponentsInAnotherOrderDeliversThemInFrameOrder)
     for (const Case &c : cases) {
         ReaderImage image = Image(9, 5, c.components, c.precision, 3);
         image.predictor = 6;
-        ReaderStreamOptions options{SeventeenCategoryTable(), {}, true, {}, c.order};
+        ReaderStreamOptions options{SeventeenCategoryTable(), {}, true, {}, c.order, {}};
         const std::vector<uint8_t> stream = BuildLosslessStream(image, options);
         for (const std::vector<int> &split : {std::vector<int>{}, std::vector<int>{1, 3, 1}}) {
             for (bool plain : {false, true}) {
@@ -315,7 +315,7 @@ TEST(JpegReader, RestartIntervalEndingInsideALineIsRefusedNotDecodedAsIfAbsent)
     for (int interval : {3, 10, 7 * 2 + 1}) {
         ReaderImage image = Image(7, 4, 2, 12);
         image.restartInterval = interval; // the builder then writes no RST at all: no line end completes it
-        const Decoded d = Decode(BuildLosslessStream(image, {SeventeenCategoryTable(), {}, true, {}, {}}));
+        const Decoded d = Decode(BuildLosslessStream(image, {SeventeenCategoryTable(), {}, true, {}, {}, {}}));
         EXPECT_EQ(d.open, JPG_OK) << interval;
         EXPECT_EQ(d.lines, JPG_ERR_UNSUPPORTED) << interval;
     }
@@ -342,7 +342,7 @@ TEST(JpegReader, NoiseWithLargeDifferencesDecodesExactlyFarFromAndNearTheEndOfTh
                 image.samples.push_back(static_cast<uint16_t>((state >> 8) & ((1u << image.precision) - 1)));
             }
             const std::vector<uint8_t> stream =
-                BuildLosslessStream(image, {SeventeenCategoryTable(), {}, true, {}, {}});
+                BuildLosslessStream(image, {SeventeenCategoryTable(), {}, true, {}, {}, {}});
             for (bool plain : {false, true}) {
                 const Decoded d = Decode(stream, 0, {7, 33}, plain);
                 ASSERT_EQ(d.lines, JPG_OK) << components << " components, restarts " << restartLines;
@@ -420,7 +420,7 @@ TEST(JpegReader, CategorySixteenDifferenceWrapsModulo65536)
     image.height = 1;
     image.precision = 16;
     image.samples = {0, 65535, 32767}; // 0 - 32768 -> 32768 (category 16), then -1 -> 65535
-    const Decoded d = Decode(BuildLosslessStream(image, {SeventeenCategoryTable(), {}, true, {}, {}}));
+    const Decoded d = Decode(BuildLosslessStream(image, {SeventeenCategoryTable(), {}, true, {}, {}, {}}));
     ASSERT_EQ(d.lines, JPG_OK);
     EXPECT_EQ(d.samples, image.samples);
 }
@@ -429,7 +429,7 @@ TEST(JpegReader, TwoByteLinesAtOddAddressesDecodeLikeAlignedOnes)
 {
     ReaderImage image = Image(5, 3, 1, 12);
     const std::vector<uint8_t> stream =
-        BuildLosslessStream(image, {SeventeenCategoryTable(), {}, true, {}, {}});
+        BuildLosslessStream(image, {SeventeenCategoryTable(), {}, true, {}, {}, {}});
     JpgHandle handle = nullptr;
     ASSERT_EQ(jpgReadPrologFromMemory(stream.data(), static_cast<int32_t>(stream.size()), 0, &handle),
               JPG_OK);

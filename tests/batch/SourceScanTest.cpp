@@ -55,7 +55,10 @@ TEST(SourceScan, SubfoldersAreListedInTreeOrderOrCounted)
         fs::create_directories((dir / name).parent_path());
         WriteText(dir / name, "x");
     }
-    fs::create_directory_symlink(dir / "x", dir / "link");
+    // A link to a folder must not be followed; Windows makes links only with a privilege, and without one
+    // the counts below are the same.
+    std::error_code linkError;
+    fs::create_directory_symlink(dir / "x", dir / "link", linkError);
     const batch::SourceScan flat = batch::ScanSource(dir.path(), false);
     EXPECT_EQ(Listed(flat), (std::vector<std::string>{"a.TIF", "b.tif"}));
     EXPECT_EQ(flat.leftInSubfolders, 3u); // the linked folder is not counted twice

@@ -27,6 +27,7 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent), ui_(std::make_unique<
     ui_->BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
     connect(ui_->BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
     setWindowTitle(LoadStr(53));
+    FitButtonsToText(this);
 }
 
 TAboutForm::~TAboutForm() = default;

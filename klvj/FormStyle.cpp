@@ -3,6 +3,7 @@
 
 #include "StringTable.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QPalette>
 #include <QWidget>
@@ -71,6 +72,12 @@ void SetTextColor(QWidget* widget, const QColor& color)
     QPalette palette = widget->palette();
     palette.setColor(QPalette::WindowText, color);
     widget->setPalette(palette);
+}
+
+void FitButtonsToText(QWidget* window)
+{
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
+        button->setMinimumSize(button->minimumSize().expandedTo(button->sizeHint()));
 }
 
 } // namespace klvj

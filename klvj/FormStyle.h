@@ -40,6 +40,11 @@ void SetTextBackground(QWidget* widget, const QColor& color);
 // The text colour of a label that sits on a fixed background.
 void SetTextColor(QWidget* widget, const QColor& color);
 
+// The buttons of window keep their designed size (89x25) as a least size, grown to what their text needs
+// at the font in use: a layout squeezes a button down to its least size, and a larger desktop font would
+// otherwise cut the text's descenders.
+void FitButtonsToText(QWidget* window);
+
 } // namespace klvj
 
 #endif

@@ -59,6 +59,7 @@ TerrForm::TerrForm(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::
 
     setWindowTitle(LoadStr(5));
     ui_->Label1->setText(LoadStr(15));
+    FitButtonsToText(this);
     // Laid out and resizable: the list grows with the dialog; the design's size at the program's font.
     resize(size().expandedTo(minimumSizeHint()));
 }

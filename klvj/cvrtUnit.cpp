@@ -42,6 +42,7 @@ TcvrtForm::TcvrtForm(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui
     ui_->CGauge->setValue(0);
     ui_->FileNameLabel->clear();
     KeepLineHeight(ui_->FileNameLabel);
+    FitButtonsToText(this);
     connect(ui_->BitBtn1, &QPushButton::clicked, this, &TcvrtForm::BitBtn1Click);
     // Laid out: the design's size at the program's font, and as large as the texts need under another.
     resize(size().expandedTo(minimumSizeHint()));

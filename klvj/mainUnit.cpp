@@ -111,6 +111,7 @@ TmainForm::TmainForm(const QString& settingsPath, QWidget* parent)
     // Laid out, not fixed: the size the design gives at the program's font, larger when the texts need it.
     const QSize designed(kClientWidth, kClientHeight + ui_->MainMenu->sizeHint().height());
     resize(designed.expandedTo(minimumSizeHint()));
+    KeepTextsUncut();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
@@ -225,6 +226,28 @@ void TmainForm::SpeedButton2Click()
     if (!folder.isNull())
         ui_->DestDirEdit->setText(folder);
     settings_.Save(Folders(), Settings::DestinationOnly);
+}
+
+bool TmainForm::event(QEvent* event)
+{
+    const bool handled = QMainWindow::event(event);
+    // A new summary, font or width changes what the texts need: the layout asks again.
+    if (event->type() == QEvent::LayoutRequest)
+        KeepTextsUncut();
+    return handled;
+}
+
+void TmainForm::KeepTextsUncut()
+{
+    // The layout would squeeze the panels below their texts to make room for a summary that wraps onto
+    // more lines: the window's least height is the panels' wanted heights with the summary's height at
+    // its present width. The window may still be made narrower, where the fields shorten.
+    const int summaryWanted = runSummary_->text().isEmpty()
+                                  ? runSummary_->sizeHint().height()
+                                  : runSummary_->heightForWidth(std::max(1, runSummary_->width()));
+    const int needed = sizeHint().height() + std::max(0, summaryWanted - runSummary_->sizeHint().height());
+    if (minimumHeight() != needed)
+        setMinimumHeight(needed);
 }
 
 bool TmainForm::eventFilter(QObject* watched, QEvent* event)

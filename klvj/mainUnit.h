@@ -69,6 +69,7 @@ public slots:
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private slots:
     void SpeedButton1Click();
@@ -85,6 +86,9 @@ private slots:
     void OptionsChanged();
 
 private:
+    // Keeps the window at least as tall as its texts need, the wrapped run summary at its width included;
+    // grows the window where it is lower.
+    void KeepTextsUncut();
     void LoadCaptions();
     void UpdateConvertEnabled();
     bool ScanSourceFolder();

@@ -125,18 +125,10 @@ void TestLayout::EveryWindowFitsItsTexts()
                            "壊れたファイル"};
     failures.FillFailureList(list);
     Settle(&failures);
-    // Known fault, not mended yet: at a font half as large again the failure dialog's heading gets the
-    // height of the program's font (15 of 20 pixels); everything else fits.
-    if (pixelSize > 12)
-        QEXPECT_FAIL("", "the failure dialog's heading keeps the height of the program's font", Continue);
     QVERIFY2(CutTexts(&failures).isEmpty(), qPrintable(CutTexts(&failures).join('\n')));
     Settle(form.AboutDialog());
     cut << CutTexts(form.AboutDialog());
     form.AboutDialog()->hide();
-    // Known fault, not mended yet: the about dialog's bold name line, like the failure dialog's heading,
-    // keeps the height of the program's font at a font half as large again.
-    if (pixelSize > 12)
-        QEXPECT_FAIL("", "the about dialog's name line keeps the height of the program's font", Continue);
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
     QApplication::setFont(FormFont());
 }

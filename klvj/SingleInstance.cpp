@@ -65,6 +65,10 @@ bool SingleInstance::Acquire()
     if (socket.waitForConnected(kConnectTimeoutMs)) {
         socket.write(kActivate);
         socket.waitForBytesWritten(kConnectTimeoutMs);
+        // The running instance hangs up once it has read the line. Hanging up first could lose the line
+        // where a pipe's end that closes takes the unread bytes with it (Windows' named pipes under Wine).
+        if (socket.state() == QLocalSocket::ConnectedState)
+            socket.waitForDisconnected(kConnectTimeoutMs);
         socket.disconnectFromServer();
     }
     return false;

@@ -100,7 +100,9 @@ void TestCommandLine::ArgumentsAreReadAsThePersonMeantThem()
 void TestCommandLine::RelativeFolderIsTakenFromTheCurrentFolder()
 {
     QCOMPARE(FolderArgument("photos/raw"), QDir::toNativeSeparators(QDir::current().filePath("photos/raw")));
-    QCOMPARE(FolderArgument("/data/./raw/"), QDir::toNativeSeparators("/data/raw"));
+    // On Windows a path from the root takes the current drive.
+    QCOMPARE(FolderArgument("/data/./raw/"),
+             QDir::toNativeSeparators(QFileInfo("/data/raw").absoluteFilePath()));
 }
 
 void TestCommandLine::WithoutADisplayOptionsStillAnswer_data()

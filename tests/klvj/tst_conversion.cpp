@@ -198,7 +198,8 @@ void TestConversion::RunWithoutFailuresShowsNoFailureDialogButItsCounts()
     form->findChild<QAction*>("MenuConvert")->trigger();
     // The folders are kept as the run starts, not only when the program ends.
     QCOMPARE(test::ReadFile(dir_->filePath("klvj.INI")),
-             "[Source]\nDirectory=" + src_.toUtf8() + "\n[Destination]\nDirectory=" + dst_.toUtf8() + "\n");
+             "[Source]\nDirectory=" + QDir::toNativeSeparators(src_).toUtf8() +
+                 "\n[Destination]\nDirectory=" + QDir::toNativeSeparators(dst_).toUtf8() + "\n");
     WaitForEnd(*form);
     QVERIFY(HasOutput("a") && HasOutput("b"));
     QVERIFY(modal.shown.isEmpty());

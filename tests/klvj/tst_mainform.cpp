@@ -21,9 +21,12 @@
 #include <QUrl>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 using namespace klvj;
 using klvj::test::ModalRecorder;
@@ -241,8 +244,11 @@ void TestMainForm::SourceWithoutFilesSaysWhy_data()
     QTest::newRow("a file, not a folder") << "notif/readme.txt" << 47 << true;
     // The folder is right, the option is off: the text stays and the message names the option.
     QTest::newRow("images only in subfolders") << "nested" << 45 << false;
-    if (geteuid() != 0) // root lists any folder
+#ifndef _WIN32
+    // Root lists any folder; Windows has no permission bit that keeps a folder from being listed.
+    if (geteuid() != 0)
         QTest::newRow("folder that cannot be listed") << "locked" << 44 << true;
+#endif
 }
 
 void TestMainForm::SourceWithoutFilesSaysWhy()
@@ -325,9 +331,18 @@ void TestMainForm::TypedFoldersTakeTildeAndRefuseRelativePaths()
                  destination == "ABS" ? absolute : destination); // kept to mend
         return;
     }
-    QCOMPARE(Edit(*form, "DestDirEdit")->text(), QDir::toNativeSeparators(dir_->filePath("klvj-test-out")));
-    QVERIFY(QFileInfo(dir_->filePath("klvj-test-out")).isDir());
+#ifdef Q_OS_WIN
+    // Windows names the profile folder whatever the environment says: "~" lands there (removed again).
+    const QString expected = QDir::home().filePath("klvj-test-out");
+#else
+    const QString expected = dir_->filePath("klvj-test-out");
+#endif
+    QCOMPARE(Edit(*form, "DestDirEdit")->text(), QDir::toNativeSeparators(expected));
+    QVERIFY(QFileInfo(expected).isDir());
     QVERIFY(!QFileInfo::exists(QDir::current().filePath("~")));
+#ifdef Q_OS_WIN
+    QDir(expected).removeRecursively();
+#endif
 }
 
 void TestMainForm::HintLongPartShowsInStatusBar()
@@ -354,8 +369,9 @@ void TestMainForm::WindowOpensAtDesignedSizeAndStretchesItsFields()
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     const int menuHeight = form->findChild<QMenuBar*>("MainMenu")->height();
-    // At the program's font the window opens at the size the design gives it.
-    QCOMPARE(form->width(), 505);
+    // At the program's font the window opens at the size the design gives it, wider only where this
+    // system's font needs more room for the texts (Wine's stand-in fonts do).
+    QCOMPARE(form->width(), std::max(505, form->minimumSizeHint().width()));
     QCOMPARE(form->height() - menuHeight, 290);
     QVERIFY(form->minimumSize() != form->maximumSize());
     QVERIFY(form->windowFlags() & Qt::WindowMaximizeButtonHint);
@@ -368,7 +384,8 @@ void TestMainForm::WindowOpensAtDesignedSizeAndStretchesItsFields()
              "the window opens centred on the screen");
     // Wider: the fields take the room.
     const int before = Edit(*form, "SrcDirEdit")->width();
-    form->resize(805, form->height() + 100);
+    const int wider = form->width() + 300;
+    form->resize(wider, form->height() + 100);
     QTRY_COMPARE(Edit(*form, "SrcDirEdit")->width(), before + 300);
     QCOMPARE(Edit(*form, "DestDirEdit")->width(), before + 300);
 }
@@ -417,6 +434,9 @@ void TestMainForm::F1SaysSoWhenTheLauncherFindsNoBrowser()
 {
     QFETCH(QByteArray, script);
     QFETCH(bool, warned);
+#ifdef Q_OS_WIN
+    QSKIP("Windows opens a page through its file associations, not through a launcher program");
+#endif
     const QString page = QDir(QCoreApplication::applicationDirPath()).filePath("help/index.html");
     QVERIFY(QDir().mkpath(QFileInfo(page).absolutePath()) && test::WriteFile(page, "<html></html>"));
     const QString launcher = dir_->filePath("xdg-open");

@@ -103,6 +103,9 @@ std::unique_ptr<TmainForm> TestRun::MakeForm(unsigned jobs)
 
 void TestRun::InputsSharingAnOutputConvertTheFirstAndFailTheRest()
 {
+#ifdef Q_OS_WIN
+    QSKIP("a Windows folder cannot hold two names that differ only in case");
+#endif
     for (const char* name : {"IMG_1.tif", "IMG_1.TIF", "img_1.tif", "IMG_2.tif"})
         QVERIFY(test::WriteFile(src_ + "/" + name, QByteArray("RAW") + name));
     auto form = MakeForm(2);
@@ -225,6 +228,9 @@ void TestRun::StopWithTwoWorkersFinishesTheFilesUnderWayOnly()
 
 void TestRun::NameInAnotherEncodingShowsItsBytesAsEscapes()
 {
+#ifdef Q_OS_WIN
+    QSKIP("Windows keeps names in UTF-16: a name cannot hold the bytes of another encoding");
+#endif
     // "テスト.tif" in Shift-JIS, as an old card reader or archive leaves it; not a raw file, so it is listed.
     WriteRawName(src_, "\x83\x65\x83\x58\x83\x67.tif", "foreign");
     auto form = MakeForm();

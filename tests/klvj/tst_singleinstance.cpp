@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <future>
+
 using namespace klvj;
 
 class TestSingleInstance : public QObject {
@@ -25,9 +27,11 @@ void TestSingleInstance::SecondInstanceAsksFirstToComeForward()
     SingleInstance first(dir.path());
     QSignalSpy asked(&first, &SingleInstance::ActivationRequested);
     QVERIFY(first.Acquire());
-    SingleInstance second(dir.path());
-    QVERIFY(!second.Acquire());
+    // The later start runs apart, as another process would: it waits for the running instance to read
+    // its request, which this thread's event loop serves.
+    auto second = std::async(std::launch::async, [&dir] { return SingleInstance(dir.path()).Acquire(); });
     QTRY_COMPARE(asked.count(), 1);
+    QVERIFY(!second.get());
 }
 
 void TestSingleInstance::LockOfDeadInstanceDoesNotBlockStart()
@@ -42,10 +46,16 @@ void TestSingleInstance::LockOfDeadInstanceDoesNotBlockStart()
     QVERIFY(dead.waitForStarted());
     const qint64 deadPid = dead.processId(); // 0 once it has finished
     QVERIFY(dead.waitForFinished());
-    // The lock file as a crashed instance leaves it: its process id, program name and host.
+    // The lock file as a crashed instance leaves it: its process id, program name and host, which on
+    // Windows the lock names by the computer's name in the environment.
+#ifdef Q_OS_WIN
+    const QByteArray host = qgetenv("COMPUTERNAME");
+#else
+    const QByteArray host = QSysInfo::machineHostName().toUtf8();
+#endif
     QFile lock(dir.filePath("KLV.lock"));
     QVERIFY(lock.open(QIODevice::WriteOnly));
-    lock.write(QByteArray::number(deadPid) + "\nklvj\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    lock.write(QByteArray::number(deadPid) + "\nklvj\n" + host + "\n");
     lock.close();
     SingleInstance instance(dir.path());
     QVERIFY(instance.Acquire());

@@ -8,6 +8,7 @@
 #include "Refusal.h"
 #include "SafeWrite.h"
 #include "SafeWritePlatform.h"
+#include "memory/KeptBlocks.h"
 
 #include <cstdlib>
 #include <memory>
@@ -19,13 +20,14 @@ namespace fs = std::filesystem;
 namespace batch {
 namespace {
 
-// A QRF file from the library (FreeBuffer) or from its core in this process (std::free).
+// A QRF file from the library (its FreeBuffer) or from the core linked into this program (the core's
+// kept set, KeptRelease): each goes back to the set that lent it.
 struct QrfBufferDeleter {
     bool fromCore = false;
     void operator()(uint8_t* buffer) const
     {
         if (fromCore)
-            std::free(buffer);
+            KeptRelease(buffer);
         else
             FreeBuffer(buffer);
     }

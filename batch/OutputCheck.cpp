@@ -5,12 +5,10 @@
 #include "KLVDLL.h"
 #include "QrfCheck.h"
 #include "SafeWritePlatform.h"
-#include "driver/QrfConverter.h"
+#include "driver/ConversionCall.h"
 #include "pipeline/MosaicTap.h"
 
 #include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -51,22 +49,11 @@ ConvertResult CheckFailed(const std::string& what, const fs::path& path, const F
 int32_t ConvertWithMosaicDigest(const uint8_t* input, uint32_t inputSize, uint8_t** output,
                                 uint32_t* outputSize, uint64_t& mosaicDigest)
 {
-    *output = nullptr;
     DigestTap tap;
     int32_t result = KLV_NOT_CONVERTED;
-    // What QRFConvert does around the converter: no exception leaves, no buffer after a failure.
-    try {
+    {
         TapInstalled installed(tap);
-        QrfConverter converter;
-        result = converter.Run(input, inputSize, output, outputSize);
-    } catch (const std::bad_alloc&) {
-        result = KLV_NO_MEMORY;
-    } catch (...) {
-        result = KLV_NOT_CONVERTED;
-    }
-    if (result != KLV_OK && *output) {
-        std::free(*output);
-        *output = nullptr;
+        result = ConvertOneCall(input, inputSize, output, outputSize);
     }
     mosaicDigest = tap.hash.Value();
     return result;

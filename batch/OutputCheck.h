@@ -14,7 +14,8 @@ namespace batch {
 
 // QRFConvert's work done by the library's core in this process, so that the corrected mosaic can be
 // digested as it is coded (the library's exports offer no such thing). The same code as the library's,
-// the same bytes; *output is freed with std::free. Never throws.
+// the same bytes; *output is a block of the core's kept set, given back with KeptRelease (not std::free:
+// the set would lend it again). Never throws.
 int32_t ConvertWithMosaicDigest(const uint8_t* input, uint32_t inputSize, uint8_t** output,
                                 uint32_t* outputSize, uint64_t& mosaicDigest);
 

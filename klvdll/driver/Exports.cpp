@@ -3,10 +3,8 @@
 // kept blocks, and FreeBuffer gives it back to them for the next conversion.
 #include "KLVDLL.h"
 
-#include "driver/QrfConverter.h"
+#include "driver/ConversionCall.h"
 #include "memory/KeptBlocks.h"
-
-#include <new>
 
 extern "C" int32_t KLVDLL_CALL QRFConvert(const uint8_t *input, uint32_t inputSize, uint8_t **output,
                                           uint32_t *outputSize)
@@ -16,21 +14,7 @@ extern "C" int32_t KLVDLL_CALL QRFConvert(const uint8_t *input, uint32_t inputSi
     *output = nullptr;
     if (!outputSize)
         return KLV_NOT_CONVERTED;
-    int32_t result = KLV_NOT_CONVERTED;
-    const KeptBlocksCall call;
-    try {
-        QrfConverter converter;
-        result = converter.Run(input, inputSize, output, outputSize);
-    } catch (const std::bad_alloc &) {
-        result = KLV_NO_MEMORY;
-    } catch (...) {
-        result = KLV_NOT_CONVERTED;
-    }
-    if (result != KLV_OK && *output) {
-        KeptRelease(*output);
-        *output = nullptr;
-    }
-    return result;
+    return ConvertOneCall(input, inputSize, output, outputSize);
 }
 
 extern "C" int32_t KLVDLL_CALL FreeBuffer(void *buffer)

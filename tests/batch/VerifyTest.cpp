@@ -7,6 +7,7 @@
 #include "OutputCheck.h"
 #include "QrfCheck.h"
 #include "TestFolder.h"
+#include "memory/KeptBlocks.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -66,6 +67,9 @@ TEST(VerifiedConversion, WritesTheLibrarysBytesAndDigestsTheCorrectedMosaicItCod
     EXPECT_TRUE(r.verified);
     // The same bytes as the library's QRFConvert: verifying changes nothing in the file.
     EXPECT_EQ(ReadBytes(dir / "m1.QRF"), Model1Qrf());
+    // The QRF file made in this process went back to the core's kept set, which would otherwise lend a
+    // block that the heap has been given back (and corrupt it under a later conversion).
+    EXPECT_EQ(InspectKeptBlocks().lentBlocks, 0u);
 
     // The digest taken while coding is the corrected mosaic's, for both models.
     for (int model : {1, 2}) {
@@ -77,7 +81,7 @@ TEST(VerifiedConversion, WritesTheLibrarysBytesAndDigestsTheCorrectedMosaicItCod
                                                  &size, digest),
                   0);
         const std::vector<uint8_t> qrf(out, out + size);
-        std::free(out);
+        KeptRelease(out);
         EXPECT_EQ(digest, ExpectedMosaicDigest(model)) << "model " << model;
         EXPECT_EQ(batch::CheckQrfFile(qrf, digest), "") << "model " << model;
     }

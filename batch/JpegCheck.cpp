@@ -54,6 +54,12 @@ std::string CheckBaselineJpeg(std::span<const uint8_t> jpeg)
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
     jpeg_read_header(&info, TRUE);
+    // Every block's entropy-coded data is read whatever the scale: at an eighth, the inverse transform
+    // and the colour conversion (which cannot find anything wrong with data that decoded) cost little.
+    info.scale_num = 1;
+    info.scale_denom = 8;
+    info.dct_method = JDCT_IFAST;
+    info.do_fancy_upsampling = FALSE;
     jpeg_start_decompress(&info);
     // From libjpeg's own pool, which it frees whichever way the decoding ends (a jump skips destructors).
     JSAMPARRAY line = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,

@@ -183,6 +183,12 @@ TEST(CheckQrfFile, FindsEachKindOfDamageInAFileWhoseHashWouldMatch)
          {0, 0},
          "the preview does not decode",
          true},
+        // A marker in the middle of the entropy-coded data: found only by reading every block's data.
+        {"preview cut by a marker half-way",
+         static_cast<uint64_t>(ImageBytes(good, 0).data() - good.data()) + ImageBytes(good, 0).size() / 2,
+         {0xFF, 0xD9},
+         "the preview does not decode",
+         true},
         {"thumbnail not a JPEG stream",
          static_cast<uint64_t>(ImageBytes(good, 1).data() - good.data()),
          {0, 0},

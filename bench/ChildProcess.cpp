@@ -1,5 +1,5 @@
 // The program runs under /usr/bin/time, which reports the peak resident set of exactly that program.
-// Reading ru_maxrss of our own child instead would be wrong: a child forked from this large process keeps
+// Reading ru_maxrss of our own child instead would be wrong: a child started from this large process keeps
 // the parent's high-water mark across exec (the kernel carries the old address space's peak into the
 // process's maxrss), so every program started from here would seem to need what the comparison holds.
 #include "ChildProcess.h"
@@ -10,8 +10,11 @@
 #include <fstream>
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+extern char **environ;
 
 namespace klvbench {
 namespace {
@@ -33,6 +36,37 @@ long ReadPeak(const std::string &reportPath)
     return peak;
 }
 
+std::vector<char *> ArgumentVector(const std::vector<std::string> &argv)
+{
+    std::vector<char *> args;
+    for (const std::string &a : argv)
+        args.push_back(const_cast<char *>(a.c_str()));
+    args.push_back(nullptr);
+    return args;
+}
+
+// Starts the program with posix_spawn, never fork: a fork marks every page of this process copy-on-write,
+// and the first write to each afterwards faults (about 3,000 faults, 40 ms, for one 12 MB output buffer),
+// which a contender timed after a child would pay. stdoutFd, if not -1, becomes the child's output;
+// otherwise output and errors go to /dev/null (errors always do).
+pid_t Spawn(const std::vector<std::string> &argv, int stdoutFd)
+{
+    posix_spawn_file_actions_t actions;
+    if (posix_spawn_file_actions_init(&actions) != 0)
+        return -1;
+    bool ok = posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0) == 0;
+    if (stdoutFd >= 0)
+        ok = ok && posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO) == 0;
+    else
+        ok = ok && posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO) == 0;
+    std::vector<char *> args = ArgumentVector(argv);
+    pid_t pid = -1;
+    if (ok && posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
 } // namespace
 
 ChildResult RunChild(const std::vector<std::string> &argv)
@@ -46,24 +80,11 @@ ChildResult RunChild(const std::vector<std::string> &argv)
     if (measured)
         command = {kTimeProgram, "-f", "%M", "-o", reportPath};
     command.insert(command.end(), argv.begin(), argv.end());
-    std::vector<char *> args;
-    for (const std::string &a : command)
-        args.push_back(const_cast<char *>(a.c_str()));
-    args.push_back(nullptr);
 
     const auto start = Clock::now();
-    const pid_t pid = fork();
+    const pid_t pid = Spawn(command, -1);
     if (pid < 0)
         return result;
-    if (pid == 0) {
-        const int devNull = open("/dev/null", O_WRONLY);
-        if (devNull >= 0) {
-            dup2(devNull, STDOUT_FILENO);
-            dup2(devNull, STDERR_FILENO);
-        }
-        execv(args[0], args.data());
-        _exit(127);
-    }
     result.started = true;
     int status = 0;
     if (waitpid(pid, &status, 0) != pid)
@@ -83,29 +104,15 @@ bool RunChildForOutput(const std::vector<std::string> &argv, std::string &output
     output.clear();
     if (argv.empty())
         return false;
-    std::vector<char *> args;
-    for (const std::string &a : argv)
-        args.push_back(const_cast<char *>(a.c_str()));
-    args.push_back(nullptr);
     int fds[2];
-    if (pipe(fds) != 0)
+    if (pipe2(fds, O_CLOEXEC) != 0) // the child gets only the write end, as its output
         return false;
-    const pid_t pid = fork();
+    const pid_t pid = Spawn(argv, fds[1]);
+    close(fds[1]);
     if (pid < 0) {
         close(fds[0]);
-        close(fds[1]);
         return false;
     }
-    if (pid == 0) {
-        close(fds[0]);
-        dup2(fds[1], STDOUT_FILENO);
-        const int devNull = open("/dev/null", O_WRONLY);
-        if (devNull >= 0)
-            dup2(devNull, STDERR_FILENO);
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    close(fds[1]);
     char chunk[4096];
     for (ssize_t got; (got = read(fds[0], chunk, sizeof chunk)) > 0;)
         output.append(chunk, static_cast<size_t>(got));

@@ -11,7 +11,7 @@ namespace klvbench {
 struct ChildResult {
     bool started = false;
     int exitCode = -1;      // -1 when the child did not exit normally
-    double seconds = 0.0;   // wall time from fork to reaping
+    double seconds = 0.0;   // wall time from start to reaping
     long peakKilobytes = 0; // the program's peak resident set in KiB; 0 when it could not be measured
 };
 

@@ -10,13 +10,18 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace batch {
 
 // The .tif files of a folder (extension compared without regard to case, regular files only), sorted by
-// name. A folder that cannot be listed gives an empty list; use std::filesystem yourself to tell why.
+// name. A folder that cannot be listed gives an empty list; ListFolder (FolderList.h) tells why.
 std::vector<std::filesystem::path> ScanSourceFolder(const std::filesystem::path& folder);
+
+// A folder's subfolders, sorted; links to folders are left out (they could lead in a circle or out of the
+// tree). ec says why the folder could not be listed.
+std::vector<std::filesystem::path> ListSubfolders(const std::filesystem::path& folder, std::error_code& ec);
 
 // destination / (input's base name + ".QRF"): the last dot of the file name and what follows it are
 // replaced, a name without a dot gets ".QRF" appended.

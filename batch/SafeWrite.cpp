@@ -1,6 +1,7 @@
 // The order of a safe write and what its failures are called; the system's part is in SafeWritePlatform.h.
 #include "SafeWrite.h"
 
+#include "FolderList.h"
 #include "InputFile.h"
 #include "SafeWritePlatform.h"
 #include "Utf8Path.h"
@@ -90,10 +91,9 @@ void RemoveStaleTemporariesOnce(const fs::path& folder)
             return;
     }
     std::error_code ec;
-    for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec), end; !ec && it != end;
-         it.increment(ec))
-        if (IsTemporaryName(Utf8FromPath(it->path().filename())))
-            RemoveIfStale(it->path());
+    for (const FolderEntry& entry : ListFolder(folder.empty() ? fs::path(".") : folder, ec))
+        if (IsTemporaryName(Utf8FromPath(entry.path.filename())))
+            RemoveIfStale(entry.path);
 }
 
 bool TargetPresent(const fs::path& target)

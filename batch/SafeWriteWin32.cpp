@@ -4,6 +4,7 @@
 // without overwrite it fails on an existing target instead of replacing it, with overwrite it replaces the
 // target in one step. MOVEFILE_WRITE_THROUGH returns only when the move has reached the disk.
 #include "SafeWritePlatform.h"
+#include "Win32Error.h"
 
 #include <algorithm>
 #include <chrono>
@@ -16,39 +17,9 @@ namespace fs = std::filesystem;
 namespace batch {
 namespace {
 
-// ERROR_DISK_QUOTA_EXCEEDED, which MinGW-w64's headers do not name.
-constexpr DWORD kDiskQuotaExceeded = 1295;
-
-// The Windows errors a write meets, as the portable conditions, so that reasons read as on other systems
-// ("No such file or directory", "Permission denied", "No space left on device"); others keep their code.
-std::error_code ErrorOf(DWORD error)
-{
-    switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_DRIVE:
-        return std::make_error_code(std::errc::no_such_file_or_directory);
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_WRITE_PROTECT:
-        return std::make_error_code(std::errc::permission_denied);
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-    case kDiskQuotaExceeded:
-        return std::make_error_code(std::errc::no_space_on_device);
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS:
-        return std::make_error_code(std::errc::file_exists);
-    case ERROR_FILENAME_EXCED_RANGE:
-        return std::make_error_code(std::errc::filename_too_long);
-    default:
-        return {static_cast<int>(error), std::system_category()};
-    }
-}
-
 std::error_code LastError()
 {
-    return ErrorOf(::GetLastError());
+    return Win32ErrorCode(::GetLastError());
 }
 
 // FILETIME counts 100-nanosecond steps since 1601-01-01; the system clock counts from 1970-01-01.
@@ -100,7 +71,7 @@ StagedFile::StagedFile(const fs::path& target, bool) : native_(std::make_unique<
             const DWORD error = ::GetLastError();
             if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
                 continue;
-            openError_ = ErrorOf(error);
+            openError_ = Win32ErrorCode(error);
             return;
         }
         native_->handle = h;
@@ -174,7 +145,7 @@ PlaceStatus StagedFile::Place(const fs::path& target, bool overwrite, std::error
     const DWORD error = ::GetLastError();
     if (!overwrite && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS))
         return PlaceStatus::TargetExists;
-    ec = ErrorOf(error);
+    ec = Win32ErrorCode(error);
     return PlaceStatus::Failed;
 }
 

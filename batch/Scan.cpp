@@ -1,5 +1,6 @@
 // Which files of a source folder are inputs, and the name each one's output gets.
 #include "Batch.h"
+#include "FolderList.h"
 #include "SourceScan.h"
 
 #include <algorithm>
@@ -21,15 +22,18 @@ bool HasTifExtension(const fs::path& name)
     return lower == ".tif";
 }
 
-// Regular files are inputs; so is a link whose target cannot be examined (dangling, looping): listing it
-// lets the conversion report why it cannot be read, where leaving it out would hide a broken file.
-bool IsCandidateFile(const fs::directory_entry& entry)
+// Regular files are inputs; so is a link to one, and a link whose target cannot be examined (dangling,
+// looping): listing it lets the conversion report why it cannot be read, where leaving it out would hide
+// a broken file.
+bool IsCandidateFile(const FolderEntry& entry)
 {
+    if (entry.kind != EntryKind::Link)
+        return entry.kind == EntryKind::File;
     std::error_code ec;
-    const fs::file_status target = entry.status(ec);
+    const fs::file_status target = fs::status(entry.path, ec);
     if (!ec && target.type() != fs::file_type::not_found)
         return fs::is_regular_file(target);
-    return entry.is_symlink(ec);
+    return true;
 }
 
 } // namespace
@@ -38,11 +42,9 @@ std::vector<fs::path> ScanSourceFolder(const fs::path& folder)
 {
     std::vector<fs::path> files;
     std::error_code ec;
-    fs::directory_iterator it(folder, ec);
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        if (HasTifExtension(it->path().filename()) && IsCandidateFile(*it))
-            files.push_back(it->path());
-    }
+    for (const FolderEntry& entry : ListFolder(folder, ec))
+        if (HasTifExtension(entry.path.filename()) && IsCandidateFile(entry))
+            files.push_back(entry.path);
     // The directory's own order depends on the file system; sort by name so every run lists alike.
     std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
         return a.filename().native() < b.filename().native();
@@ -50,20 +52,17 @@ std::vector<fs::path> ScanSourceFolder(const fs::path& folder)
     return files;
 }
 
-namespace {
-
-std::vector<fs::path> Subfolders(const fs::path& folder, std::error_code& ec)
+std::vector<fs::path> ListSubfolders(const fs::path& folder, std::error_code& ec)
 {
     std::vector<fs::path> found;
-    fs::directory_iterator it(folder, ec);
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        std::error_code typeEc;
-        if (it->is_directory(typeEc) && !it->is_symlink(typeEc))
-            found.push_back(it->path());
-    }
+    for (FolderEntry& entry : ListFolder(folder, ec))
+        if (entry.kind == EntryKind::Folder)
+            found.push_back(std::move(entry.path));
     std::sort(found.begin(), found.end());
     return found;
 }
+
+namespace {
 
 void ScanTree(const fs::path& root, const fs::path& folder, SourceScan& scan)
 {
@@ -72,7 +71,7 @@ void ScanTree(const fs::path& root, const fs::path& folder, SourceScan& scan)
     for (fs::path& file : ScanSourceFolder(folder))
         scan.files.push_back({std::move(file), subfolder});
     std::error_code ec;
-    const std::vector<fs::path> subfolders = Subfolders(folder, ec);
+    const std::vector<fs::path> subfolders = ListSubfolders(folder, ec);
     if (ec) {
         scan.unlistedFolders.push_back(folder);
         return;
@@ -87,7 +86,7 @@ std::size_t CountInSubfolders(const fs::path& folder)
 {
     std::size_t count = 0;
     std::error_code ec;
-    for (const fs::path& sub : Subfolders(folder, ec))
+    for (const fs::path& sub : ListSubfolders(folder, ec))
         count += ScanSourceFolder(sub).size() + CountInSubfolders(sub);
     return count;
 }
@@ -111,7 +110,7 @@ SourceScan ScanSource(const fs::path& folder, bool subfolders)
         return scan;
     }
     // Listing the folder once on its own tells an unreadable folder from an empty one.
-    fs::directory_iterator probe(folder, ec);
+    ListFolder(folder, ec);
     if (ec) {
         scan.problem = SourceProblem::CannotList;
         scan.error = ec.message();

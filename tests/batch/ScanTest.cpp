@@ -62,6 +62,25 @@ TEST(ScanSourceFolder, MissingFolderGivesEmptyListInsteadOfThrowing)
     EXPECT_TRUE(batch::ScanSourceFolder(dir / "file.tif").empty());
 }
 
+// Windows' classic limit is 260 characters a path; MinGW-w64's runtime listing failed on deeper folders.
+TEST(ScanSourceFolder, FolderDeeperThan260CharactersListsLikeAnyOther)
+{
+    TestFolder dir;
+    fs::path deep = dir.path();
+    for (int level = 0; level < 12; ++level)
+        deep /= fs::path(u8"長いフォルダの名前_long_folder_name");
+    fs::create_directories(deep / "sub");
+    WriteText(deep / "a.tif", "x");
+    ASSERT_GT(deep.native().size(), 300u);
+
+    const std::vector<fs::path> files = batch::ScanSourceFolder(deep);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0], deep / "a.tif");
+    std::error_code ec;
+    EXPECT_EQ(batch::ListSubfolders(deep, ec), std::vector<fs::path>{deep / "sub"});
+    EXPECT_FALSE(ec) << ec.message();
+}
+
 struct NameCase {
     const char* input;
     const char* destination;

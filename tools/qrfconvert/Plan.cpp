@@ -1,6 +1,7 @@
 // Expanding the command line's sources into input/output pairs.
 #include "Plan.h"
 
+#include "FolderList.h"
 #include "OutputClaims.h"
 
 #include <algorithm>
@@ -60,7 +61,7 @@ private:
     void AddFolder(const fs::path& folder, const fs::path& root)
     {
         std::error_code ec;
-        fs::directory_iterator it(folder, ec);
+        batch::ListFolder(folder, ec);
         if (ec) {
             AddFailure(folder, "cannot list the folder: " + ec.message());
             return;
@@ -72,14 +73,7 @@ private:
         if (!options_.recursive)
             return;
 
-        std::vector<fs::path> subfolders;
-        for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-            // Links to folders are not followed: they could lead in a circle or out of the tree.
-            std::error_code typeEc;
-            if (it->is_directory(typeEc) && !it->is_symlink(typeEc))
-                subfolders.push_back(it->path());
-        }
-        std::sort(subfolders.begin(), subfolders.end());
+        const std::vector<fs::path> subfolders = batch::ListSubfolders(folder, ec);
         for (const fs::path& sub : subfolders)
             AddFolder(sub, root);
     }

@@ -28,7 +28,8 @@ TEST(StopWhenDiskFull, NoFileStartsAfterTheDiskWasFoundFull)
 {
     std::vector<batch::Task> tasks(10);
     for (size_t i = 0; i < tasks.size(); ++i)
-        tasks[i].input = "f" + std::to_string(i) + ".tif";
+        // Appended rather than "f" + std::to_string(i): MinGW's g++ 12 warns wrongly (-Wrestrict) there.
+        tasks[i].input = std::string("f").append(std::to_string(i)).append(".tif");
     // The fourth file finds the disk full; every file before it converts.
     const batch::StartFunction start = [](const batch::Task& task, batch::InputBuffer&) {
         if (task.input == "f3.tif")

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -15,8 +16,14 @@ public:
         std::lock_guard lock(mutex_);
         started.push_back(index);
     }
-    void Finished(size_t, const batch::Task&, const batch::TaskResult&) override {}
+    void Finished(size_t, const batch::Task&, const batch::TaskResult& result) override
+    {
+        std::lock_guard lock(mutex_);
+        if (result.result.outcome == batch::Outcome::NoSpace && !startedBeforeFull)
+            startedBeforeFull = started.size();
+    }
     std::vector<size_t> started;
+    std::optional<size_t> startedBeforeFull; // files started when the full disk was reported
 
 private:
     std::mutex mutex_;
@@ -44,10 +51,16 @@ TEST(StopWhenDiskFull, NoFileStartsAfterTheDiskWasFoundFull)
         EXPECT_TRUE(observer.DiskFull());
         ASSERT_TRUE(results[3]);
         EXPECT_EQ(results[3]->result.outcome, batch::Outcome::NoSpace);
-        // With one job nothing after the full disk starts; with three, only the files already taken.
+        // With one job nothing after the full disk starts. With three, the other workers may have taken
+        // any number of files while the full disk was being found (these files take no time), but once it
+        // is reported each takes at most the one it was already reaching for.
         const size_t started = recorder.started.size();
-        EXPECT_LE(started, 4u + (jobs - 1)) << jobs;
-        for (size_t i = started; i < tasks.size(); ++i)
-            EXPECT_FALSE(results[i]) << jobs << " " << i;
+        ASSERT_TRUE(recorder.startedBeforeFull);
+        if (jobs == 1) {
+            EXPECT_EQ(started, 4u);
+        }
+        EXPECT_LE(started - *recorder.startedBeforeFull, jobs - 1) << jobs;
+        for (size_t i = 0; i < tasks.size(); ++i)
+            EXPECT_EQ(results[i].has_value(), i < started) << jobs << " " << i;
     }
 }

@@ -15,13 +15,16 @@
 
 namespace batch {
 
-// The .tif files of a folder (extension compared without regard to case, regular files only), sorted by
-// name. A folder that cannot be listed gives an empty list; ListFolder (FolderList.h) tells why.
-std::vector<std::filesystem::path> ScanSourceFolder(const std::filesystem::path& folder);
+// What one listing of a source folder offers: its .tif files (extension compared without regard to case;
+// regular files and links to them) sorted by name, and its subfolders (links to folders left out: they
+// could lead in a circle or out of the tree) sorted.
+struct FolderContents {
+    std::vector<std::filesystem::path> tifFiles;
+    std::vector<std::filesystem::path> subfolders;
+};
 
-// A folder's subfolders, sorted; links to folders are left out (they could lead in a circle or out of the
-// tree). ec says why the folder could not be listed.
-std::vector<std::filesystem::path> ListSubfolders(const std::filesystem::path& folder, std::error_code& ec);
+// The folder listed once. ec says why it could not be listed; then both lists are empty.
+FolderContents ListSourceFolder(const std::filesystem::path& folder, std::error_code& ec);
 
 // destination / (input's base name + ".QRF"): the last dot of the file name and what follows it are
 // replaced, a name without a dot gets ".QRF" appended.

@@ -38,56 +38,54 @@ bool IsCandidateFile(const FolderEntry& entry)
 
 } // namespace
 
-std::vector<fs::path> ScanSourceFolder(const fs::path& folder)
+FolderContents ListSourceFolder(const fs::path& folder, std::error_code& ec)
 {
-    std::vector<fs::path> files;
-    std::error_code ec;
-    for (const FolderEntry& entry : ListFolder(folder, ec))
-        if (HasTifExtension(entry.path.filename()) && IsCandidateFile(entry))
-            files.push_back(entry.path);
+    FolderContents contents;
+    for (FolderEntry& entry : ListFolder(folder, ec)) {
+        if (entry.kind == EntryKind::Folder)
+            contents.subfolders.push_back(std::move(entry.path));
+        else if (HasTifExtension(entry.path.filename()) && IsCandidateFile(entry))
+            contents.tifFiles.push_back(std::move(entry.path));
+    }
+    if (ec)
+        return {};
     // The directory's own order depends on the file system; sort by name so every run lists alike.
-    std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
+    std::sort(contents.tifFiles.begin(), contents.tifFiles.end(), [](const fs::path& a, const fs::path& b) {
         return a.filename().native() < b.filename().native();
     });
-    return files;
-}
-
-std::vector<fs::path> ListSubfolders(const fs::path& folder, std::error_code& ec)
-{
-    std::vector<fs::path> found;
-    for (FolderEntry& entry : ListFolder(folder, ec))
-        if (entry.kind == EntryKind::Folder)
-            found.push_back(std::move(entry.path));
-    std::sort(found.begin(), found.end());
-    return found;
+    std::sort(contents.subfolders.begin(), contents.subfolders.end());
+    return contents;
 }
 
 namespace {
 
-void ScanTree(const fs::path& root, const fs::path& folder, SourceScan& scan)
+// Adds folder's files, then each subfolder's, depth first; contents is folder's own listing.
+void ScanTree(const fs::path& root, const fs::path& folder, FolderContents contents, SourceScan& scan)
 {
     // The folder's place below root: empty for root itself (not ".", which would show in paths).
     const fs::path subfolder = folder == root ? fs::path() : folder.lexically_relative(root);
-    for (fs::path& file : ScanSourceFolder(folder))
+    for (fs::path& file : contents.tifFiles)
         scan.files.push_back({std::move(file), subfolder});
-    std::error_code ec;
-    const std::vector<fs::path> subfolders = ListSubfolders(folder, ec);
-    if (ec) {
-        scan.unlistedFolders.push_back(folder);
-        return;
+    for (const fs::path& sub : contents.subfolders) {
+        std::error_code ec;
+        FolderContents subContents = ListSourceFolder(sub, ec);
+        if (ec)
+            scan.unlistedFolders.push_back(sub);
+        else
+            ScanTree(root, sub, std::move(subContents), scan);
     }
-    for (const fs::path& sub : subfolders)
-        ScanTree(root, sub, scan);
 }
 
-// The .tif files below folder's subfolders, counted for a word in the summary; what cannot be listed is
-// passed over.
-std::size_t CountInSubfolders(const fs::path& folder)
+// The .tif files below the subfolders, counted for a word in the summary; what cannot be listed is passed
+// over.
+std::size_t CountInSubfolders(const std::vector<fs::path>& subfolders)
 {
     std::size_t count = 0;
-    std::error_code ec;
-    for (const fs::path& sub : ListSubfolders(folder, ec))
-        count += ScanSourceFolder(sub).size() + CountInSubfolders(sub);
+    for (const fs::path& sub : subfolders) {
+        std::error_code ec;
+        const FolderContents contents = ListSourceFolder(sub, ec);
+        count += contents.tifFiles.size() + CountInSubfolders(contents.subfolders);
+    }
     return count;
 }
 
@@ -109,22 +107,18 @@ SourceScan ScanSource(const fs::path& folder, bool subfolders)
         scan.error = std::make_error_code(std::errc::not_a_directory).message();
         return scan;
     }
-    // Listing the folder once on its own tells an unreadable folder from an empty one.
-    ListFolder(folder, ec);
+    FolderContents contents = ListSourceFolder(folder, ec);
     if (ec) {
         scan.problem = SourceProblem::CannotList;
         scan.error = ec.message();
         return scan;
     }
     if (subfolders) {
-        ScanTree(folder, folder, scan);
-        scan.unlistedFolders.erase(
-            std::remove(scan.unlistedFolders.begin(), scan.unlistedFolders.end(), folder),
-            scan.unlistedFolders.end());
+        ScanTree(folder, folder, std::move(contents), scan);
     } else {
-        for (fs::path& file : ScanSourceFolder(folder))
+        for (fs::path& file : contents.tifFiles)
             scan.files.push_back({std::move(file), {}});
-        scan.leftInSubfolders = CountInSubfolders(folder);
+        scan.leftInSubfolders = CountInSubfolders(contents.subfolders);
     }
     if (scan.files.empty())
         scan.problem =

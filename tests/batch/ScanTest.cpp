@@ -23,9 +23,15 @@ std::vector<std::string> FileNames(const std::vector<fs::path>& paths)
 }
 #endif
 
+std::vector<fs::path> TifFiles(const fs::path& folder)
+{
+    std::error_code ec;
+    return batch::ListSourceFolder(folder, ec).tifFiles;
+}
+
 } // namespace
 
-TEST(ScanSourceFolder, ListsTifFilesOfAnyCaseAndNothingElseInNameOrder)
+TEST(ListSourceFolder, ListsTifFilesOfAnyCaseAndNothingElseInNameOrder)
 {
 #ifdef _WIN32
     GTEST_SKIP() << "A.TIF and a.tif are one file on Windows, and it has no named pipes in folders or links without privileges";
@@ -38,32 +44,34 @@ TEST(ScanSourceFolder, ListsTifFilesOfAnyCaseAndNothingElseInNameOrder)
     fs::create_symlink(dir / "a.tif", dir / "link.tif");       // a link to a file is an input
 
     // Byte order of names: upper case before lower case, the same on every run and file system.
-    EXPECT_EQ(FileNames(batch::ScanSourceFolder(dir.path())),
+    EXPECT_EQ(FileNames(TifFiles(dir.path())),
               (std::vector<std::string>{"A.TIF", "a.tif", "b.tif", "c.Tif", "link.tif"}));
+    std::error_code ec;
+    EXPECT_EQ(batch::ListSourceFolder(dir.path(), ec).subfolders, std::vector<fs::path>{dir / "folder.tif"});
 #endif
 }
 
-TEST(ScanSourceFolder, BrokenLinkIsListedSoThatItsFailureIsReported)
+TEST(ListSourceFolder, BrokenLinkIsListedSoThatItsFailureIsReported)
 {
 #ifdef _WIN32
     GTEST_SKIP() << "symbolic links need a privilege on Windows";
 #else
     TestFolder dir;
     fs::create_symlink(dir / "gone.tif", dir / "broken.tif");
-    EXPECT_EQ(FileNames(batch::ScanSourceFolder(dir.path())), std::vector<std::string>{"broken.tif"});
+    EXPECT_EQ(FileNames(TifFiles(dir.path())), std::vector<std::string>{"broken.tif"});
 #endif
 }
 
-TEST(ScanSourceFolder, MissingFolderGivesEmptyListInsteadOfThrowing)
+TEST(ListSourceFolder, MissingFolderGivesEmptyListInsteadOfThrowing)
 {
     TestFolder dir;
-    EXPECT_TRUE(batch::ScanSourceFolder(dir / "missing").empty());
+    EXPECT_TRUE(TifFiles(dir / "missing").empty());
     WriteText(dir / "file.tif", "x");
-    EXPECT_TRUE(batch::ScanSourceFolder(dir / "file.tif").empty());
+    EXPECT_TRUE(TifFiles(dir / "file.tif").empty());
 }
 
 // Windows' classic limit is 260 characters a path; MinGW-w64's runtime listing failed on deeper folders.
-TEST(ScanSourceFolder, FolderDeeperThan260CharactersListsLikeAnyOther)
+TEST(ListSourceFolder, FolderDeeperThan260CharactersListsLikeAnyOther)
 {
     TestFolder dir;
     fs::path deep = dir.path();
@@ -73,12 +81,12 @@ TEST(ScanSourceFolder, FolderDeeperThan260CharactersListsLikeAnyOther)
     WriteText(deep / "a.tif", "x");
     ASSERT_GT(deep.native().size(), 300u);
 
-    const std::vector<fs::path> files = batch::ScanSourceFolder(deep);
-    ASSERT_EQ(files.size(), 1u);
-    EXPECT_EQ(files[0], deep / "a.tif");
     std::error_code ec;
-    EXPECT_EQ(batch::ListSubfolders(deep, ec), std::vector<fs::path>{deep / "sub"});
+    const batch::FolderContents contents = batch::ListSourceFolder(deep, ec);
     EXPECT_FALSE(ec) << ec.message();
+    ASSERT_EQ(contents.tifFiles.size(), 1u);
+    EXPECT_EQ(contents.tifFiles[0], deep / "a.tif");
+    EXPECT_EQ(contents.subfolders, std::vector<fs::path>{deep / "sub"});
 }
 
 struct NameCase {

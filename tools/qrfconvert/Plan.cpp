@@ -1,7 +1,6 @@
 // Expanding the command line's sources into input/output pairs.
 #include "Plan.h"
 
-#include "FolderList.h"
 #include "OutputClaims.h"
 
 #include <algorithm>
@@ -61,20 +60,18 @@ private:
     void AddFolder(const fs::path& folder, const fs::path& root)
     {
         std::error_code ec;
-        batch::ListFolder(folder, ec);
+        const batch::FolderContents contents = batch::ListSourceFolder(folder, ec);
         if (ec) {
             AddFailure(folder, "cannot list the folder: " + ec.message());
             return;
         }
-        const std::vector<fs::path> files = batch::ScanSourceFolder(folder);
         const fs::path outputFolder = options_.output ? *options_.output / folder.lexically_relative(root) : folder;
-        for (const fs::path& file : files)
+        for (const fs::path& file : contents.tifFiles)
             AddFile(file, outputFolder.lexically_normal());
         if (!options_.recursive)
             return;
 
-        const std::vector<fs::path> subfolders = batch::ListSubfolders(folder, ec);
-        for (const fs::path& sub : subfolders)
+        for (const fs::path& sub : contents.subfolders)
             AddFolder(sub, root);
     }
 

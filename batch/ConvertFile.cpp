@@ -1,5 +1,6 @@
 // Converting one file: read it whole, QRFConvert, write the result safely, FreeBuffer.
 #include "Batch.h"
+#include "FileQueries.h"
 
 #include "Hash64.h"
 #include "InputFile.h"
@@ -62,12 +63,6 @@ ConvertResult FromLibraryCode(int32_t code, std::span<const uint8_t> input)
     }
 }
 
-bool IsSameFile(const fs::path& a, const fs::path& b)
-{
-    std::error_code ec;
-    return fs::equivalent(a, b, ec) && !ec;
-}
-
 ConvertResult FromWrite(const SafeWriteResult& written)
 {
     switch (written.status) {
@@ -91,9 +86,8 @@ ConvertResult Unexpected(const std::exception& e)
 PendingConversion Convert(const fs::path& input, const fs::path& output, const ConvertOptions& options,
                           InputBuffer& buffer)
 {
-    std::error_code ec;
     // Decided before reading: a skipped file costs no conversion.
-    if (!options.overwrite && fs::exists(fs::symlink_status(output, ec)))
+    if (!options.overwrite && AnythingAt(output))
         return Fail(Outcome::Skipped, "the output already exists and was left as it is");
     // The input is never changed, so it must not be the output (an input named x.QRF next to itself).
     if (IsSameFile(input, output))
@@ -103,6 +97,7 @@ PendingConversion Convert(const fs::path& input, const fs::path& output, const C
     SafeWriteOptions writeOptions;
     writeOptions.overwrite = options.overwrite;
     if (options.keepModificationTime) {
+        std::error_code ec;
         writeOptions.modificationTime = ModificationTimeOf(input, ec);
         if (ec)
             return Fail(Outcome::CannotReadInput,

@@ -2,6 +2,7 @@
 // or \\?\UNC\server\share\...), which the system takes at any length, whatever the machine's long-path
 // setting.
 #include "FolderList.h"
+#include "LongPath.h"
 #include "Win32Error.h"
 
 #include <string>
@@ -13,25 +14,13 @@ namespace fs = std::filesystem;
 namespace batch {
 namespace {
 
-// The search pattern of every entry of folder, in the long-path form where the path allows it. That form
-// passes the path to the file system as it is, so it must be absolute and normal: no "." or ".." parts,
-// backslashes only.
+// The search pattern of every entry of folder, in the long-path form whatever the folder's length.
 std::wstring SearchPattern(const fs::path& folder, std::error_code& ec)
 {
-    fs::path absolute = fs::absolute(folder, ec);
+    std::wstring text = LongPathForm(folder, ec);
     if (ec)
         return {};
-    std::wstring text = absolute.lexically_normal().make_preferred().native();
-    while (text.size() > 3 && text.back() == L'\\') // keep the root's own backslash (C:\)
-        text.pop_back();
-    if (text.rfind(LR"(\\?\)", 0) == 0 || text.rfind(LR"(\\.\)", 0) == 0) {
-        // already a device or long-path form
-    } else if (text.rfind(LR"(\\)", 0) == 0) {
-        text = LR"(\\?\UNC\)" + text.substr(2);
-    } else if (text.size() >= 3 && text[1] == L':' && text[2] == L'\\') {
-        text = LR"(\\?\)" + text;
-    }
-    if (text.back() != L'\\')
+    if (text.empty() || text.back() != L'\\')
         text += L'\\';
     return text + L'*';
 }

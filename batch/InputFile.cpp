@@ -1,7 +1,11 @@
 // Reading one input file whole. The file is opened for reading only, so it is never changed.
 #include "InputFile.h"
 
+#include "FileQueries.h"
 #include "SafeWritePlatform.h"
+#ifdef _WIN32
+#include "LongPath.h"
+#endif
 
 #include <atomic>
 #include <cerrno>
@@ -45,7 +49,7 @@ struct FileFacts {
 FileFacts FactsOf(const fs::path& path, std::error_code& ec)
 {
     FileFacts facts;
-    facts.size = fs::file_size(path, ec);
+    facts.size = FileSizeOf(path, ec);
     if (!ec)
         facts.modified = ModificationTimeOf(path, ec);
     return facts;
@@ -91,7 +95,7 @@ InputFile ReadInputFile(const fs::path& path, InputBuffer& buffer, std::uintmax_
 {
     // Checked before opening: opening a pipe would block, and a folder opens but cannot be read.
     std::error_code ec;
-    const fs::file_status st = fs::status(path, ec);
+    const fs::file_status st = StatusOf(path, ec);
     if (ec)
         return Failure(Outcome::CannotReadInput,
                        "cannot open the input: " + ec.message() + "; check the path");
@@ -103,7 +107,7 @@ InputFile ReadInputFile(const fs::path& path, InputBuffer& buffer, std::uintmax_
     errno = 0;
 #ifdef _WIN32
     // Windows names are UTF-16: the wide open reaches every name, the narrow one only the code page's.
-    std::unique_ptr<std::FILE, FileCloser> file(::_wfopen(path.c_str(), L"rb"));
+    std::unique_ptr<std::FILE, FileCloser> file(::_wfopen(SystemName(path).c_str(), L"rb"));
 #else
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
 #endif

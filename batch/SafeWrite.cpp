@@ -1,6 +1,7 @@
 // The order of a safe write and what its failures are called; the system's part is in SafeWritePlatform.h.
 #include "SafeWrite.h"
 
+#include "FileQueries.h"
 #include "FolderList.h"
 #include "InputFile.h"
 #include "SafeWritePlatform.h"
@@ -98,8 +99,7 @@ void RemoveStaleTemporariesOnce(const fs::path& folder)
 
 bool TargetPresent(const fs::path& target)
 {
-    std::error_code ec;
-    return fs::exists(fs::symlink_status(target, ec));
+    return AnythingAt(target);
 }
 
 } // namespace

@@ -3,12 +3,14 @@
 // a sharing violation on a live writer's file and succeeds on a dead one's. The final step is MoveFileExW:
 // without overwrite it fails on an existing target instead of replacing it, with overwrite it replaces the
 // target in one step. MOVEFILE_WRITE_THROUGH returns only when the move has reached the disk.
+#include "LongPath.h"
 #include "SafeWritePlatform.h"
 #include "Win32Error.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <string>
 
 #include <windows.h>
 
@@ -65,7 +67,7 @@ StagedFile::StagedFile(const fs::path& target, bool) : native_(std::make_unique<
     for (int attempt = 0; attempt < 16; ++attempt) {
         const fs::path name = TemporaryNameFor(target);
         // Share mode 0: while this handle is open nobody else opens, renames or deletes the file.
-        const HANDLE h = ::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+        const HANDLE h = ::CreateFileW(SystemName(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                        FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h == INVALID_HANDLE_VALUE) {
             const DWORD error = ::GetLastError();
@@ -85,7 +87,7 @@ StagedFile::~StagedFile()
 {
     native_->Close();
     if (!native_->named.empty())
-        ::DeleteFileW(native_->named.c_str());
+        ::DeleteFileW(SystemName(native_->named).c_str());
 }
 
 bool StagedFile::Unnamed() const
@@ -138,7 +140,7 @@ PlaceStatus StagedFile::Place(const fs::path& target, bool overwrite, std::error
     // which another run's cleaner could take it for a dead writer's, and then the move fails cleanly.
     native_->Close();
     const DWORD flags = MOVEFILE_WRITE_THROUGH | (overwrite ? MOVEFILE_REPLACE_EXISTING : 0);
-    if (::MoveFileExW(native_->named.c_str(), target.c_str(), flags)) {
+    if (::MoveFileExW(SystemName(native_->named).c_str(), SystemName(target).c_str(), flags)) {
         native_->named.clear();
         return PlaceStatus::Placed;
     }
@@ -153,7 +155,7 @@ fs::file_time_type ModificationTimeOf(const fs::path& path, std::error_code& ec)
 {
     // The runtime's stat keeps whole seconds only; the file system keeps 100 ns.
     WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
+    if (!::GetFileAttributesExW(SystemName(path).c_str(), GetFileExInfoStandard, &data)) {
         ec = LastError();
         return fs::file_time_type::min();
     }
@@ -168,19 +170,20 @@ fs::file_time_type ModificationTimeOf(const fs::path& path, std::error_code& ec)
 
 bool RemoveIfStale(const fs::path& path)
 {
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    const std::wstring name = SystemName(path);
+    const DWORD attributes = ::GetFileAttributesW(name.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES ||
         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
         return false;
     // A live writer holds the file without sharing: the delete then fails with a sharing violation.
-    return ::DeleteFileW(path.c_str()) != 0;
+    return ::DeleteFileW(name.c_str()) != 0;
 }
 
 std::error_code ReadBackFromDisk(const fs::path& path, std::vector<uint8_t>& bytes, FileIdentity& identity)
 {
     // Windows drops no single file from its cache on request; the read may come from memory.
-    const HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                   FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    const HANDLE h = ::CreateFileW(SystemName(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return LastError();
     std::error_code ec;
@@ -210,8 +213,8 @@ std::error_code ReadBackFromDisk(const fs::path& path, std::vector<uint8_t>& byt
 
 bool RemoveIfSame(const fs::path& path, const FileIdentity& identity)
 {
-    const HANDLE h = ::CreateFileW(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                                   OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    const HANDLE h = ::CreateFileW(SystemName(path).c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                   nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return false;
     bool removed = false;

@@ -1,5 +1,6 @@
 // Which files of a source folder are inputs, and the name each one's output gets.
 #include "Batch.h"
+#include "FileQueries.h"
 #include "FolderList.h"
 #include "SourceScan.h"
 
@@ -30,7 +31,7 @@ bool IsCandidateFile(const FolderEntry& entry)
     if (entry.kind != EntryKind::Link)
         return entry.kind == EntryKind::File;
     std::error_code ec;
-    const fs::file_status target = fs::status(entry.path, ec);
+    const fs::file_status target = StatusOf(entry.path, ec);
     if (!ec && target.type() != fs::file_type::not_found)
         return fs::is_regular_file(target);
     return true;
@@ -95,7 +96,7 @@ SourceScan ScanSource(const fs::path& folder, bool subfolders)
 {
     SourceScan scan;
     std::error_code ec;
-    const fs::file_status status = fs::status(folder, ec);
+    const fs::file_status status = StatusOf(folder, ec);
     if (!fs::exists(status)) {
         scan.problem = ec && status.type() != fs::file_type::not_found ? SourceProblem::CannotList
                                                                        : SourceProblem::Missing;

@@ -2,6 +2,7 @@
 #include "RunPlan.h"
 
 #include "FailureReason.h"
+#include "FileQueries.h"
 #include "OutputClaims.h"
 #include "PathText.h"
 
@@ -39,7 +40,7 @@ RunPlan PlanRun(const batch::SourceScan& scan, const fs::path& destination)
         auto ready = folderReady.find(folder);
         if (ready == folderReady.end()) {
             std::error_code ec;
-            fs::create_directories(folder, ec);
+            batch::CreateFolders(folder, ec);
             ready = folderReady.emplace(folder, !ec).first;
         }
         if (!ready->second) {

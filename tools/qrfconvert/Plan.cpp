@@ -1,6 +1,7 @@
 // Expanding the command line's sources into input/output pairs.
 #include "Plan.h"
 
+#include "FileQueries.h"
 #include "OutputClaims.h"
 
 #include <algorithm>
@@ -39,7 +40,7 @@ private:
     void AddSource(const fs::path& source)
     {
         std::error_code ec;
-        const fs::file_status st = fs::status(source, ec);
+        const fs::file_status st = batch::StatusOf(source, ec);
         if (fs::is_directory(st)) {
             const size_t before = plan_.tasks.size();
             AddFolder(source, source);
@@ -118,7 +119,7 @@ void CreateOutputFolders(Plan& plan)
         auto known = failed.find(folder);
         if (known == failed.end()) {
             std::error_code ec;
-            fs::create_directories(folder, ec);
+            batch::CreateFolders(folder, ec);
             if (!ec) {
                 made.insert(folder);
                 continue;

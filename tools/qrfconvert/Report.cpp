@@ -1,6 +1,7 @@
 // Counting outcomes and telling them to a person.
 #include "Report.h"
 
+#include "FileQueries.h"
 #include "NameText.h"
 
 #include <cstdio>
@@ -54,8 +55,7 @@ DryRunAction DryRunActionFor(const Task& task, bool force)
 {
     if (task.preset)
         return DryRunAction::Fail;
-    std::error_code ec;
-    if (!force && fs::exists(fs::symlink_status(task.output, ec)))
+    if (!force && batch::AnythingAt(task.output))
         return DryRunAction::Skip;
     return DryRunAction::Convert;
 }

@@ -96,8 +96,10 @@ fs::file_status StatusOf(const fs::path& path, std::error_code& ec)
     const HANDLE h = OpenToLookAt(name);
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD error = ::GetLastError();
-        // A file that exists but may not be opened (in use without sharing, or no rights) is still there.
-        const DWORD attributes = ::GetFileAttributesW(name.c_str());
+        // A file that exists but may not be opened (in use without sharing, or no rights) is still there;
+        // a link whose target is missing is not.
+        const DWORD attributes =
+            IsNotFound(error) ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesW(name.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES)
             return fs::file_status(TypeOf(attributes));
         return Missing(error, ec);

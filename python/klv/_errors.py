@@ -6,14 +6,15 @@ from __future__ import annotations
 
 import errno as _errno
 import os
+import pathlib
 from typing import Any, Optional
 
 
 class Error(Exception):
     """A file, or the bytes given, could not be converted.
 
-    Attributes: ``reason`` (the words qrfconvert prints for the failure), ``path`` (the input's path, or
-    None for klv.convert), ``output`` (the output's path where one was planned), ``code`` (the library's result code, -1 when it was not called), ``outcome``
+    Attributes: ``reason`` (the words qrfconvert prints for the failure), ``path`` (the input's
+    pathlib.Path, or None for klv.convert), ``output`` (the output's where one was planned), ``code`` (the library's result code, -1 when it was not called), ``outcome``
     (the word qrfconvert's --json report uses: "not_supported", "cannot_write_output", ...)."""
 
     def __init__(self, reason: str, path: Optional[str | bytes | os.PathLike] = None, *, code: int = -1,
@@ -27,10 +28,10 @@ class Error(Exception):
         else:
             super().__init__(reason)
         self.reason = reason
-        self.path = path
+        self.path = _as_path(path)
         self.code = code
         self.outcome = outcome
-        self.output = output
+        self.output = _as_path(output)
         self._extra = {"errno": errno, "refusal": refusal, "model": model, "output": output}
 
     def __str__(self) -> str:
@@ -41,6 +42,10 @@ class Error(Exception):
     def __reduce__(self) -> tuple[Any, ...]:
         return (_rebuild, (type(self), self.reason, self.path,
                            dict(code=self.code, outcome=self.outcome, **self._extra)))
+
+
+def _as_path(path: Any) -> Optional[pathlib.Path]:
+    return None if path is None else pathlib.Path(os.fsdecode(path))
 
 
 def _rebuild(cls: type, reason: str, path: Any, keywords: dict[str, Any]) -> Error:

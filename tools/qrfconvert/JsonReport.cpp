@@ -8,14 +8,7 @@
 namespace qrfconvert {
 namespace {
 
-std::string OutcomeKey(batch::Outcome outcome)
-{
-    std::string key = batch::OutcomeName(outcome);
-    for (char& c : key)
-        if (c == ' ')
-            c = '_';
-    return key;
-}
+using batch::OutcomeKey;
 
 std::string Seconds(std::chrono::steady_clock::duration d)
 {
@@ -118,7 +111,9 @@ void WriteJsonDryRun(std::ostream& out, const std::vector<Task>& tasks, bool for
     for (size_t i = 0; i < tasks.size(); ++i) {
         const bool last = i + 1 == tasks.size();
         switch (DryRunActionFor(tasks[i], force)) {
-        case DryRunAction::Convert: WriteEntry(out, tasks[i], "would_convert", -1, "", nullptr, last); break;
+        case DryRunAction::Convert:
+            WriteEntry(out, tasks[i], "would_convert", -1, "", nullptr, last);
+            break;
         case DryRunAction::Skip:
             WriteEntry(out, tasks[i], "would_skip", -1,
                        "the output already exists; use --force to replace it", nullptr, last);

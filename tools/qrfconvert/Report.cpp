@@ -11,11 +11,6 @@ namespace fs = std::filesystem;
 
 namespace qrfconvert {
 
-bool IsFailure(batch::Outcome outcome)
-{
-    return outcome != batch::Outcome::Converted && outcome != batch::Outcome::Skipped;
-}
-
 Counts CountResults(const Results& results)
 {
     Counts c;
@@ -42,13 +37,6 @@ std::string FormatDuration(std::chrono::steady_clock::duration d)
     else
         std::snprintf(text, sizeof text, "%lld:%02lld", s / 60, s % 60);
     return text;
-}
-
-std::string ReasonForPerson(const batch::ConvertResult& r)
-{
-    if (r.outcome == batch::Outcome::Skipped)
-        return r.reason + "; use --force to replace it";
-    return r.reason;
 }
 
 DryRunAction DryRunActionFor(const Task& task, bool force)

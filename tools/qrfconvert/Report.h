@@ -5,6 +5,7 @@
 #include "JobRunner.h"
 #include "Options.h"
 #include "Plan.h"
+#include "ResultText.h"
 
 #include <chrono>
 #include <optional>
@@ -24,14 +25,12 @@ struct Counts {
     size_t notStarted = 0;
 };
 
-bool IsFailure(batch::Outcome outcome);
+using batch::IsFailure;
+using batch::ReasonForPerson;
 Counts CountResults(const Results& results);
 
 // "0:07", "1:02:03".
 std::string FormatDuration(std::chrono::steady_clock::duration d);
-
-// The reason as the command line tells it: a skip says how to replace the file.
-std::string ReasonForPerson(const batch::ConvertResult& r);
 
 // What a dry run would do with one task.
 enum class DryRunAction { Convert, Skip, Fail };

@@ -34,13 +34,14 @@ std::string FormatDuration(std::chrono::steady_clock::duration d);
 
 // What a dry run would do with one task.
 enum class DryRunAction { Convert, Skip, Fail };
-DryRunAction DryRunActionFor(const Task& task, bool force);
+// existing: the outputs' folders, each listed once for the whole dry run.
+DryRunAction DryRunActionFor(const Task& task, bool force, batch::OutputFolderIndex& existing);
 
 void PrintDryRun(std::ostream& out, const std::vector<Task>& tasks, bool force);
 
 // The closing summary: counts and time, then every failed file with its reason (all that Quiet keeps).
 void PrintSummary(std::ostream& out, const std::vector<Task>& tasks, const Results& results,
-                  std::chrono::steady_clock::duration elapsed, Verbosity verbosity, bool interrupted);
+                  std::chrono::steady_clock::duration elapsed, Verbosity verbosity, batch::StopCause stopped);
 
 } // namespace qrfconvert
 

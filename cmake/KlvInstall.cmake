@@ -74,8 +74,9 @@ foreach(link IN LISTS klv_readme_pictures)
     install(FILES ${PROJECT_SOURCE_DIR}/${picture} DESTINATION ${KLV_INSTALL_DOCDIR}/${folder} COMPONENT runtime)
 endforeach()
 # The notes it links to in docs/ (performance, reliability, development), so that its links lead somewhere.
-string(REGEX MATCHALL "\\]\\(docs/[^):#]+\\.md\\)" klv_readme_notes "${klv_readme}")
-list(TRANSFORM klv_readme_notes REPLACE "^\\]\\((.*)\\)$" "${PROJECT_SOURCE_DIR}/\\1")
+# Matched from the parenthesis: a ']' inside a CMake list item would break the list apart.
+string(REGEX MATCHALL "\\(docs/[^):#]+\\.md\\)" klv_readme_notes "${klv_readme}")
+list(TRANSFORM klv_readme_notes REPLACE "^\\((.*)\\)$" "${PROJECT_SOURCE_DIR}/\\1")
 list(REMOVE_DUPLICATES klv_readme_notes)
 install(FILES ${klv_readme_notes} DESTINATION ${KLV_INSTALL_DOCDIR}/docs COMPONENT runtime)
 

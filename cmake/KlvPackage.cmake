@@ -27,6 +27,11 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The programs' own library lies in the package being built; dpkg-shlibdeps looks for it there.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_INSTALL_LIBDIR})
+# python3-klv's extension links the same library from the klv package (its dependency on klv of this very
+# version says so); dpkg-shlibdeps finds it in the build tree.
+if(TARGET klv_python)
+    list(APPEND CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR}/klvdll)
+endif()
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 
@@ -62,9 +67,29 @@ QRF file held in memory (QRFConvert, FreeBuffer).
 This package holds the C header KLVDLL.h, the link libKLVDLL.so, the CMake
 package (find_package(KLVDLL), target KLVDLL::KLVDLL) and klvdll.pc.")
 
+# python3-klv: the Python package, for Debian's Python 3.11 (the extension is built for its ABI), with the
+# library from klv of the same version; Dask's distributed only for klv.dask.
+if(TARGET klv_python)
+    set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-klv)
+    set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+    set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+        "klv (= ${KLV_DEB_VERSION}), python3 (>= ${KLV_PYTHON_VERSION}), python3 (<< ${KLV_PYTHON_NEXT_VERSION})")
+    set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS python3-distributed)
+    set(CPACK_DEBIAN_PYTHON_DESCRIPTION "Python 3 package for converting ZYL T7100C and T7700C raw files
+The Python package klv converts raw files of two older camera models (TIFF
+files with a lossless JPEG sensor strip) into QRF files: klv.convert (bytes
+to bytes), klv.convert_file and klv.convert_files (files and folders, several
+at once, with the checks and safe writes of qrfconvert), and klv.dask.convert
+for a Dask cluster.")
+endif()
+
 include(CPack)
 cpack_add_component_group(klv)
 cpack_add_component_group(dev)
 cpack_add_component(runtime GROUP klv)
 cpack_add_component(desktop GROUP klv)
 cpack_add_component(development GROUP dev)
+if(TARGET klv_python)
+    cpack_add_component_group(python)
+    cpack_add_component(python GROUP python)
+endif()

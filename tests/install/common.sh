@@ -2,10 +2,11 @@
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # The files a KLV tree installed under some prefix must hold, one path a line relative to that prefix.
-#   expected_files SOURCE_DIR LIBDIR VERSION CONFIG WITH_GUI WITH_DEV
-# CONFIG is the lower-case build type in the name of the CMake package's per-configuration file.
+#   expected_files SOURCE_DIR LIBDIR VERSION CONFIG WITH_GUI WITH_DEV [PYTHON_DIR]
+# CONFIG is the lower-case build type in the name of the CMake package's per-configuration file; PYTHON_DIR
+# the Python package's folder below the prefix, when it is built.
 expected_files() {
-    local src=$1 libdir=$2 version=$3 config=$4 gui=$5 dev=$6
+    local src=$1 libdir=$2 version=$3 config=$4 gui=$5 dev=$6 python=${7:-}
     echo "bin/qrfconvert"
     echo "bin/make_sample_raw"
     echo "$libdir/libKLVDLL.so.${version%%.*}"
@@ -24,6 +25,9 @@ expected_files() {
         echo "$libdir/cmake/KLVDLL/KLVDLLTargets-$config.cmake"
         echo "$libdir/pkgconfig/klvdll.pc"
     fi
+    if [ -n "$python" ]; then
+        python_files "$src" | sed "s|^|$python/klv/|"
+    fi
     if [ "$gui" = 1 ]; then
         echo "bin/klvj"
         echo "share/man/man1/klvj.1.gz"
@@ -34,6 +38,25 @@ expected_files() {
         done
         (cd "$src/klvj/help" && find . -type f -printf 'share/klvj/help/%P\n')
     fi
+}
+
+# The files of the Python package klv, one a line: its Python files, stubs and marker from the source tree,
+# and the extension built for Debian's Python.
+python_files() {
+    (cd "$1/python/klv" && ls)
+    /usr/bin/python3 -c 'import sysconfig; print("_klv" + sysconfig.get_config_var("EXT_SUFFIX"))'
+}
+
+# Fails unless the Python package under PYTHON_DIR converts FILE into the bytes of QRF (with the library
+# it finds itself), and names VERSION.
+#   check_python_package PYTHON_DIR FILE QRF VERSION
+check_python_package() {
+    PYTHONPATH="$1" /usr/bin/python3 - "$2" "$3" "$4" <<'PY' || fail "the Python package under $1"
+import pathlib, sys, klv
+raw, qrf, version = sys.argv[1:]
+assert klv.__version__ == version, klv.__version__
+assert klv.convert(pathlib.Path(raw).read_bytes()) == pathlib.Path(qrf).read_bytes()
+PY
 }
 
 # The pictures the README shows (![text](path) with a relative path), one path a line.

@@ -7,9 +7,10 @@
 #     make_sample_raw's usage errors name the option;
 #   - the manual pages read as prose (no parser annotations, no build machine's figures);
 #   - a C program builds against the tree with find_package(KLVDLL) and with pkg-config, and converts.
-#   install_test.sh BUILD_DIR SOURCE_DIR LIBDIR VERSION CONFIG WITH_GUI
+#   - the Python package, when built, imports from the tree and converts with the tree's library;
+#   install_test.sh BUILD_DIR SOURCE_DIR LIBDIR VERSION CONFIG WITH_GUI [PYTHON_DIR]
 set -euo pipefail
-build=$1 src=$2 libdir=$3 version=$4 config=$5 gui=$6
+build=$1 src=$2 libdir=$3 version=$4 config=$5 gui=$6 python=${7:-}
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/common.sh"
 
@@ -18,7 +19,7 @@ trap 'rm -rf "$tmp"' EXIT
 prefix=$tmp/prefix
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
-expected_files "$src" "$libdir" "$version" "$config" "$gui" 1 | check_tree "$prefix"
+expected_files "$src" "$libdir" "$version" "$config" "$gui" 1 "$python" | check_tree "$prefix"
 
 readelf -d "$prefix/$libdir/libKLVDLL.so.$version" | grep "SONAME.*\[libKLVDLL\.so\.${version%%.*}\]" >/dev/null ||
     fail "libKLVDLL's SONAME is not libKLVDLL.so.${version%%.*}"
@@ -35,6 +36,12 @@ cmp -s "$tmp/raw/t7100c.tif" "$tmp/installed-sample.tif" || fail "the installed 
 convert_samples "$build/tools/qrfconvert/qrfconvert" "$tmp/raw" "$tmp/qrf-build"
 convert_samples "$prefix/bin/qrfconvert" "$tmp/raw" "$tmp/qrf-installed"
 same_outputs "$tmp/qrf-build" "$tmp/qrf-installed"
+if [ -n "$python" ]; then
+    # The extension finds the installed library through its own run path.
+    env -u LD_LIBRARY_PATH ldd "$prefix/$python"/klv/_klv*.so | grep "libKLVDLL.so.* => $prefix/" >/dev/null ||
+        fail "the installed Python extension does not load the installed libKLVDLL"
+    check_python_package "$prefix/$python" "$tmp/raw/t7700c.tif" "$tmp/qrf-build/t7700c.QRF" "$version"
+fi
 
 [ "$("$prefix/bin/qrfconvert" --version)" = "qrfconvert $version" ] || fail "qrfconvert --version"
 [ "$("$prefix/bin/make_sample_raw" --version)" = "make_sample_raw $version" ] || fail "make_sample_raw --version"

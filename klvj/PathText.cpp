@@ -155,8 +155,8 @@ QString ExpandFolderText(const QString& text)
     // A backslash after "~" starts an escape here, not a folder.
     if (text == QStringLiteral("~") || text.startsWith(QStringLiteral("~/"))) {
         // The home folder's own bytes, escaped as the field shows every path.
-        const QByteArray home = qEnvironmentVariableIsEmpty("HOME") ? QFile::encodeName(QDir::homePath())
-                                                                    : qgetenv("HOME");
+        const QByteArray home =
+            qEnvironmentVariableIsEmpty("HOME") ? QFile::encodeName(QDir::homePath()) : qgetenv("HOME");
         expanded = DisplayText(fs::path(home.toStdString())) + text.mid(1);
     }
 #endif

@@ -452,8 +452,8 @@ void TmainForm::closeEvent(QCloseEvent* event)
 
 bool TmainForm::AskStopAndClose()
 {
-    QMessageBox question(QMessageBox::Question, LoadStr(221), LoadStr(220), QMessageBox::Yes | QMessageBox::No,
-                         this);
+    QMessageBox question(QMessageBox::Question, LoadStr(221), LoadStr(220),
+                         QMessageBox::Yes | QMessageBox::No, this);
     question.setDefaultButton(QMessageBox::No);
     return ShowModal(question) == QMessageBox::Yes;
 }

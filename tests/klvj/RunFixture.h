@@ -78,7 +78,7 @@ protected:
             captions << dialog_->windowTitle();
             gaugeAtCaption << gauge_->value();
         }
-        if (watched == label_ && event->type() == QEvent::ToolTipChange) {
+        if (watched == label_ && event->type() == QEvent::ToolTipChange && !label_->toolTip().isEmpty()) {
             labels << label_->text();
             if (onFileStart)
                 onFileStart(static_cast<int>(labels.size()) - 1);

@@ -311,7 +311,8 @@ void TestConversion::UnusableDestinationStopsTheStartBeforeAnyFile()
     QFETCH(int, message);
 #ifdef Q_OS_WIN
     if (message == 27)
-        QSKIP("Windows folders have no write permission bit (their read-only attribute does not stop writes)");
+        QSKIP(
+            "Windows folders have no write permission bit (their read-only attribute does not stop writes)");
 #else
     if (message == 27 && geteuid() == 0)
         QSKIP("permissions do not bind root");

@@ -2,10 +2,11 @@
 // kept and counted, subfolders mirrored or counted, a full disk that ends the run, several conversions at
 // once giving the same bytes as one at a time, a stop with several files under way, names in another
 // encoding, the verify option and the summary's words.
+#include "CommandLine.h"
 #include "KlvjFixture.h"
+#include "PathText.h"
 #include "RunFixture.h"
 #include "RunSummary.h"
-#include "CommandLine.h"
 #include "Settings.h"
 #include "Statform.h"
 #include "StringTable.h"
@@ -278,9 +279,10 @@ void TestRun::FolderNamedInAnotherEncodingIsReachedEveryWay()
     const QString shownDestination = dir_->path() + "/out\\x83e";
     const QString settings = dir_->filePath("klvj.INI");
     if (way == "settings")
-        QVERIFY(test::WriteFile(settings, "[Source]\nDirectory=" + QByteArray::fromStdString(source.native()) +
-                                              "\n[Destination]\nDirectory=" +
-                                              QByteArray::fromStdString(destination.native()) + "\n"));
+        QVERIFY(test::WriteFile(
+            settings, "[Source]\nDirectory=" + QByteArray::fromStdString(source.native()) +
+                          "\n[Destination]\nDirectory=" + QByteArray::fromStdString(destination.native()) +
+                          "\n"));
     TmainForm form(settings);
     form.SetConverter(FakeConvert);
     form.SetWorkerCount(1);
@@ -296,16 +298,19 @@ void TestRun::FolderNamedInAnotherEncodingIsReachedEveryWay()
         dst->setText(shownDestination);
     } else if (way == "dropped") {
         fs::create_directory(destination);
-        QMimeData data;
-        data.setUrls({QUrl::fromEncoded("file://" + QByteArray::fromStdString((source / "a.tif").native()).toPercentEncoding("/"))});
-        for (QLineEdit* edit : {src, dst}) {
-            QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-            QCoreApplication::sendEvent(edit, &drop);
-        }
+        // A file of the source onto the source field (both fields), then the destination folder onto its own.
+        const auto drop = [](QLineEdit* edit, const fs::path& item) {
+            QMimeData data;
+            data.setUrls({QUrl::fromEncoded(
+                "file://" + QByteArray::fromStdString(item.native()).toPercentEncoding("/"))});
+            QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(edit, &enter);
+            QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(edit, &dropped);
+        };
+        drop(src, source / "a.tif");
         QCOMPARE(dst->text(), shownSource);
-        data.setUrls({QUrl::fromEncoded("file://" + QByteArray::fromStdString(destination.native()).toPercentEncoding("/"))});
-        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(dst, &drop);
+        drop(dst, destination);
     }
     form.show();
     ModalRecorder modal;
@@ -317,8 +322,10 @@ void TestRun::FolderNamedInAnotherEncodingIsReachedEveryWay()
     // Shown escaped, kept byte for byte.
     QCOMPARE(src->text(), shownSource);
     QCOMPARE(dst->text(), shownDestination);
-    QVERIFY(test::ReadFile(settings).contains("Directory=" + QByteArray::fromStdString(source.native()) + "\n"));
-    QVERIFY(test::ReadFile(settings).contains("Directory=" + QByteArray::fromStdString(destination.native()) + "\n"));
+    QVERIFY(
+        test::ReadFile(settings).contains("Directory=" + QByteArray::fromStdString(source.native()) + "\n"));
+    QVERIFY(test::ReadFile(settings).contains("Directory=" + QByteArray::fromStdString(destination.native()) +
+                                              "\n"));
     const FolderSettings kept = Settings(settings).Load();
     QCOMPARE(kept.source, source);
     QCOMPARE(kept.destination, destination);

@@ -2,8 +2,8 @@
 // progress caption, path shortening, the settings file's place and the INI file itself.
 #include "FailureReason.h"
 #include "IniFile.h"
-#include "PathText.h"
 #include "KlvjFixture.h"
+#include "PathText.h"
 #include "Settings.h"
 #include "ShortenPath.h"
 #include "StringTable.h"
@@ -289,7 +289,8 @@ void TestTexts::EscapedPathTextReadsBackAsTheSameBytes_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("Shift-JIS folder, every byte escaped") << "/r/\\x8e\\xca\\x90\\x5e" << QByteArray("/r/\x8e\xca\x90\x5e");
+    QTest::newRow("Shift-JIS folder, every byte escaped")
+        << "/r/\\x8e\\xca\\x90\\x5e" << QByteArray("/r/\x8e\xca\x90\x5e");
     QTest::newRow("capital hex digits") << "/r/\\x8E\\xCA" << QByteArray("/r/\x8e\xca");
     QTest::newRow("escaped backslash") << "/r/a\\\\x41" << QByteArray("/r/a\\x41");
     QTest::newRow("lone backslash stays") << "/r/a\\b" << QByteArray("/r/a\\b");
@@ -311,7 +312,8 @@ void TestTexts::EscapedPathTextReadsBackAsTheSameBytes()
     for (int byte = 1; byte < 256; ++byte) {
         if (byte == '/')
             continue;
-        const std::filesystem::path path("/r/" + std::string(1, char(byte)) + "\xe3\x81" + bytes.toStdString());
+        const std::filesystem::path path("/r/" + std::string(1, char(byte)) + "\xe3\x81" +
+                                         bytes.toStdString());
         const QString shown = DisplayText(path);
         QVERIFY(!shown.contains(QChar::ReplacementCharacter));
         QCOMPARE(ToFsPath(shown), path);
@@ -333,8 +335,8 @@ void TestTexts::SettingsKeepFolderBytesThatAreNotUtf8()
 #endif
     const Settings settings(file);
     QVERIFY(settings.Save(folders, Settings::Both));
-    QCOMPARE(test::ReadFile(file), "; \x82\xa0 a note in Shift-JIS\n[Other]\nKey=\xff\n[Source]\nDirectory=" + source +
-                                       "\n[Destination]\nDirectory=" + destination + "\n");
+    QCOMPARE(test::ReadFile(file), "; \x82\xa0 a note in Shift-JIS\n[Other]\nKey=\xff\n[Source]\nDirectory=" +
+                                       source + "\n[Destination]\nDirectory=" + destination + "\n");
     const FolderSettings read = settings.Load();
     QCOMPARE(read.source, folders.source);
     QCOMPARE(read.destination, folders.destination);

@@ -37,15 +37,29 @@ TcvrtForm::TcvrtForm(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui
     SetTextColor(ui_->FileNameLabel, kBlue);
     ui_->BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
 
-    ui_->Label1->setText(LoadStr(14));
-    ui_->BitBtn1->setText(LoadStr(52));
     ui_->CGauge->setValue(0);
     ui_->FileNameLabel->clear();
     KeepLineHeight(ui_->FileNameLabel);
-    FitButtonsToText(this);
     connect(ui_->BitBtn1, &QPushButton::clicked, this, &TcvrtForm::BitBtn1Click);
+    LoadCaptions();
+}
+
+void TcvrtForm::LoadCaptions()
+{
+    ui_->Label1->setText(LoadStr(14));
+    ui_->BitBtn1->setText(LoadStr(52));
+    if (remaining_ >= 0)
+        setWindowTitle(ProgressCaption(remaining_));
+    FitButtonsToText(this);
     // Laid out: the design's size at the program's font, and as large as the texts need under another.
     resize(size().expandedTo(minimumSizeHint()));
+}
+
+void TcvrtForm::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        LoadCaptions();
+    QDialog::changeEvent(event);
 }
 
 TcvrtForm::~TcvrtForm() = default;
@@ -72,11 +86,13 @@ void TcvrtForm::ShowCurrentFile(const QString& path, int remaining)
     KeepLineHeight(label);
     label->setText(ShortenPath(path, label->fontMetrics(), label->width()));
     label->setToolTip(path);
+    remaining_ = remaining;
     setWindowTitle(ProgressCaption(remaining));
 }
 
 void TcvrtForm::FinishProgress(int remaining)
 {
+    remaining_ = remaining;
     setWindowTitle(ProgressCaption(remaining));
     ui_->Animate1->SetActive(false);
     ui_->BitBtn1->setEnabled(false);

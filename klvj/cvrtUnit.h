@@ -46,13 +46,18 @@ signals:
 protected:
     void reject() override {} // Escape does not close it: the abort button is the way out
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private slots:
     void BitBtn1Click();
 
 private:
+    // The label, the button and (during a run) the caption from the string table.
+    void LoadCaptions();
+
     std::unique_ptr<Ui::TcvrtForm> ui_;
     QString reportFolder_;
+    int remaining_ = -1; // the count the caption shows; -1 before the first run
 };
 
 // The progress caption for a remaining count: string 4 and the count by the format "%s %d".

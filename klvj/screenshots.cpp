@@ -13,6 +13,7 @@
 #include "SampleRaw.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -186,6 +187,8 @@ int main(int argc, char* argv[])
             return batch::ConvertFile(input, output, options);
         });
     form.move(60, 50);
+    // The pointer away from the windows: a hint in the status bar would hide the run's summary.
+    QCursor::setPos(0, 0);
     form.show();
     for (int waited = 0; waited < 3000 && form.frameGeometry().size() == form.size(); waited += 100)
         Settle(100);

@@ -109,6 +109,8 @@ constexpr StringRow kStrings[] = {
     {307, "開いているファイルが多すぎます"},
     {308, "シンボリック リンクが循環しています"},
     {309, "フォルダではありません"},
+    {80, "空のファイル (0 バイト。コピーが途中で止まった可能性があります)"},
+    {81, "出力先に同じ名前のフォルダがあります"},
 };
 
 // The same ids in English.
@@ -207,6 +209,8 @@ constexpr StringRow kEnglish[] = {
     {307, "too many files are open"},
     {308, "the symbolic links lead in a circle"},
     {309, "not a folder"},
+    {80, "Empty file (0 bytes; probably a copy that was interrupted)"},
+    {81, "A folder of the output's name is in the way"},
 };
 
 const StringRow* Find(std::span<const StringRow> table, int id)

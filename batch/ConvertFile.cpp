@@ -90,9 +90,9 @@ std::optional<ConvertResult> RefuseOverExisting(const ExistingOutput& existing, 
     case ExistingKind::Nothing:
         return std::nullopt;
     case ExistingKind::Folder: {
-        ConvertResult blocked = Fail(Outcome::CannotWriteOutput,
-                                     "a folder is in the way: " + existing.path.string() +
-                                         " is a folder where the output would go; rename or move it");
+        ConvertResult blocked =
+            Fail(Outcome::CannotWriteOutput, "a folder is in the way: " + existing.path.string() +
+                                                 " is a folder where the output would go; rename or move it");
         blocked.folderInTheWay = true;
         return blocked;
     }

@@ -1,7 +1,7 @@
 // One look for the whole program, set on the application rather than per window, so that the menus'
 // popups, the message boxes and the folder dialog share it: the Japanese Gothic font, and Qt's own texts
-// (the folder dialog, the edit fields' context menu, the standard buttons) in the program's language, and the program's
-// icon on every window.
+// (the folder dialog, the edit fields' context menu, the standard buttons) in the program's language, and the
+// program's icon on every window.
 #ifndef KLVJ_APPLICATIONLOOK_H
 #define KLVJ_APPLICATIONLOOK_H
 

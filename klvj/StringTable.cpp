@@ -51,7 +51,8 @@ constexpr StringRow kStrings[] = {
     {42, "フォルダの中を読み込めません"},
     {43, "変換元のフォルダが見つかりません。\n%1"},
     {44, "変換元のフォルダの中を読み込めません (%2)。\n%1"},
-    {45, "このフォルダには画像が存在しません。サブフォルダにある %2 個の画像を変換するには、「変換」メニューの「サブフォルダも変換する」をオンにしてください。\n%1"},
+    {45, "このフォルダには画像が存在しません。サブフォルダにある %2 "
+         "個の画像を変換するには、「変換」メニューの「サブフォルダも変換する」をオンにしてください。\n%1"},
     {46, "フォルダはフルパスで指定してください (例: %2)。\n%1"},
     {47, "変換元がフォルダではありません。\n%1"},
     {48, "保存先のフォルダを開けません。\n%1"},
@@ -151,7 +152,8 @@ constexpr StringRow kEnglish[] = {
     {42, "The folder's contents cannot be read"},
     {43, "The source folder was not found.\n%1"},
     {44, "The source folder's contents cannot be read (%2).\n%1"},
-    {45, "This folder holds no images. To convert the %2 images in its subfolders, turn on \"Convert subfolders too\" in the Convert menu.\n%1"},
+    {45, "This folder holds no images. To convert the %2 images in its subfolders, turn on \"Convert "
+         "subfolders too\" in the Convert menu.\n%1"},
     {46, "Give the folder as a full path (for example %2).\n%1"},
     {47, "The source is not a folder.\n%1"},
     {48, "The destination folder cannot be opened.\n%1"},
@@ -183,9 +185,11 @@ constexpr StringRow kEnglish[] = {
     {120, "&Convert"},
     {121, "Converts the RAW images in the chosen folder"},
     {122, "&Overwrite existing QRF files"},
-    {123, "Replaces a QRF file of the same name in the destination (off: the file is skipped, not converted)"},
+    {123,
+     "Replaces a QRF file of the same name in the destination (off: the file is skipped, not converted)"},
     {124, "Convert &subfolders too"},
-    {125, "Converts the images in the source's subfolders too and saves them in the same folders under the destination"},
+    {125, "Converts the images in the source's subfolders too and saves them in the same folders under the "
+          "destination"},
     {126, "&Verify after converting"},
     {127, "Reads each written QRF file back to make sure its contents are right"},
     {140, "Converter &help"},

@@ -13,6 +13,7 @@
 #include "cvrtUnit.h"
 #include "ui_mainUnit.h"
 
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -20,7 +21,6 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QActionGroup>
 #include <QLabel>
 #include <QMimeData>
 #include <QProcess>
@@ -467,7 +467,8 @@ void TmainForm::closeEvent(QCloseEvent* event)
 
 QString TmainForm::HelpPageName()
 {
-    return TextLanguage() == Language::English ? QStringLiteral("index.en.html") : QStringLiteral("index.html");
+    return TextLanguage() == Language::English ? QStringLiteral("index.en.html")
+                                               : QStringLiteral("index.html");
 }
 
 QString TmainForm::HelpFilePath()

@@ -112,11 +112,12 @@ void TestCommandLine::LanguageOptionTakesJaOrEn_data()
     QTest::addColumn<QString>("said");
     QTest::newRow("--lang en") << QStringList{"--lang", "en", "/raw"} << -1 << int(Language::English) << "";
     QTest::newRow("--lang=ja") << QStringList{"/raw", "--lang=ja"} << -1 << int(Language::Japanese) << "";
-    QTest::newRow("the last one counts") << QStringList{"--lang=ja", "--lang", "EN"} << -1 << int(Language::English)
-                                         << "";
+    QTest::newRow("the last one counts")
+        << QStringList{"--lang=ja", "--lang", "EN"} << -1 << int(Language::English) << "";
     QTest::newRow("a language it does not speak")
         << QStringList{"--lang", "fr"} << 2 << -1 << "--lang takes ja or en (not 'fr')";
-    QTest::newRow("no language after it") << QStringList{"/raw", "--lang"} << 2 << -1 << "--lang takes ja or en\n";
+    QTest::newRow("no language after it")
+        << QStringList{"/raw", "--lang"} << 2 << -1 << "--lang takes ja or en\n";
 }
 
 void TestCommandLine::LanguageOptionTakesJaOrEn()
@@ -137,7 +138,8 @@ void TestCommandLine::HelpPagesOfBothLanguagesLieBesideTheProgram()
 {
     // F1 looks in help/ beside the program for the page of the language in use.
     const QDir help(QFileInfo(QStringLiteral(KLVJ_PROGRAM)).absoluteDir().filePath("help"));
-    for (const auto& [page, lang] : {std::pair{"index.html", "lang=\"ja\""}, std::pair{"index.en.html", "lang=\"en\""}}) {
+    for (const auto& [page, lang] :
+         {std::pair{"index.html", "lang=\"ja\""}, std::pair{"index.en.html", "lang=\"en\""}}) {
         QFile file(help.filePath(page));
         QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
         QVERIFY2(file.readAll().contains(lang), page);

@@ -309,7 +309,8 @@ void TestConversion::UnusableDestinationStopsTheStartBeforeAnyFile()
     QFETCH(int, message);
 #ifdef Q_OS_WIN
     if (message == 27)
-        QSKIP("Windows folders have no write permission bit (their read-only attribute does not stop writes)");
+        QSKIP(
+            "Windows folders have no write permission bit (their read-only attribute does not stop writes)");
 #else
     if (message == 27 && geteuid() == 0)
         QSKIP("permissions do not bind root");
@@ -462,14 +463,13 @@ void TestConversion::RealSampleFilesConvertAndFailuresGiveTheirReasons()
     form->findChild<QAction*>("MenuConvert")->trigger();
     WaitForEnd(*form);
     QCOMPARE(modal.shown.size(), 1);
-    QCOMPARE(modal.shown[0].report, Src("CUT.tif") + "\t壊れたファイル\n" + Src("DAMAGED.tif") +
-                                        "\t壊れたファイル\n" + Src("EMPTY.tif") +
-                                        "\t空のファイル (0 バイト。コピーが途中で止まった可能性があります)\n" +
-                                        Src("GONE.tif") + "\t読み込めません\n" + Src("INWAY.tif") +
-                                        "\t出力先に同じ名前のフォルダがあります\n" + Src("NOTRAW.tif") +
-                                        "\tRAW ファイルではありません\n" +
-                                        Src("OTHER.tif") +
-                                        "\t対応していないカメラのファイル (OTHER CAM X)\n");
+    QCOMPARE(modal.shown[0].report,
+             Src("CUT.tif") + "\t壊れたファイル\n" + Src("DAMAGED.tif") + "\t壊れたファイル\n" +
+                 Src("EMPTY.tif") + "\t空のファイル (0 バイト。コピーが途中で止まった可能性があります)\n" +
+                 Src("GONE.tif") + "\t読み込めません\n" + Src("INWAY.tif") +
+                 "\t出力先に同じ名前のフォルダがあります\n" + Src("NOTRAW.tif") +
+                 "\tRAW ファイルではありません\n" + Src("OTHER.tif") +
+                 "\t対応していないカメラのファイル (OTHER CAM X)\n");
     for (const char* name : {"MODEL1", "MODEL2"}) {
         const QByteArray qrf = test::ReadFile(dst_ + "/" + name + ".QRF");
         QVERIFY2(qrf.startsWith("II"), name); // a little-endian TIFF

@@ -1,7 +1,7 @@
 // Every window fits its texts: each label, button, field and the menu bar gets at least the room its text
 // asks for, in Japanese and in English (switched with the windows open), at the program's font, at a font
-// half as large again, and (the same test run again by CTest with QT_SCALE_FACTOR=2) at twice the scale. The failure list and the main window can be enlarged, and
-// what holds the text grows with them.
+// half as large again, and (the same test run again by CTest with QT_SCALE_FACTOR=2) at twice the scale. The
+// failure list and the main window can be enlarged, and what holds the text grows with them.
 #include "Aboutunit.h"
 #include "FailureReason.h"
 #include "FormStyle.h"

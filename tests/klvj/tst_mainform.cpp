@@ -17,8 +17,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPushButton>
 #include <QMimeData>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QToolButton>
 #include <QUrl>
@@ -510,7 +510,8 @@ void TestMainForm::LanguageMenuSwitchesEveryOpenWindowAtOnceAndIsKept()
     english->trigger(); // no restart: every window open now speaks English
     QCOMPARE(label->text(), QStringLiteral("Folder that holds the RAW images to convert"));
     QCOMPARE(form->findChild<QMenu*>("MenuRun")->title(), QStringLiteral("&Convert"));
-    QCOMPARE(form->findChild<QAction*>("MenuOverwrite")->text(), QStringLiteral("&Overwrite existing QRF files"));
+    QCOMPARE(form->findChild<QAction*>("MenuOverwrite")->text(),
+             QStringLiteral("&Overwrite existing QRF files"));
     QCOMPARE(form->findChild<QToolButton*>("ConvertToolButton")->toolTip(), QStringLiteral("Convert"));
     QCOMPARE(progress->windowTitle(), QStringLiteral("Converting... remaining: 6"));
     QCOMPARE(progress->findChild<QLabel*>("Label1")->text(), QStringLiteral("Converting"));
@@ -525,7 +526,8 @@ void TestMainForm::LanguageMenuSwitchesEveryOpenWindowAtOnceAndIsKept()
 
     {
         TmainForm next(settingsPath_); // the next start keeps the choice
-        QCOMPARE(next.findChild<QLabel*>("Label1")->text(), QStringLiteral("Folder that holds the RAW images to convert"));
+        QCOMPARE(next.findChild<QLabel*>("Label1")->text(),
+                 QStringLiteral("Folder that holds the RAW images to convert"));
         QVERIFY(next.findChild<QAction*>("MenuEnglish")->isChecked());
     }
     japanese->trigger(); // and back, byte for byte

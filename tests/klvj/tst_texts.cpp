@@ -49,7 +49,8 @@ TextShape ShapeOf(const QString& text)
 bool HasJapanese(const QString& text)
 {
     for (const QChar c : text)
-        if ((c.unicode() >= 0x3000 && c.unicode() <= 0x9FFF) || (c.unicode() >= 0xFF00 && c.unicode() <= 0xFFEF))
+        if ((c.unicode() >= 0x3000 && c.unicode() <= 0x9FFF) ||
+            (c.unicode() >= 0xFF00 && c.unicode() <= 0xFFEF))
             return true;
     return false;
 }
@@ -198,34 +199,48 @@ void TestTexts::SystemErrorCausesWordedInTheProgramsLanguage_data()
     QTest::addColumn<bool>("windows");
     QTest::addColumn<QString>("japanese");
     QTest::addColumn<QString>("english");
-    QTest::newRow("EACCES") << EACCES << false << "アクセス権がありません" << "permission denied";
-    QTest::newRow("EPERM") << EPERM << false << "アクセス権がありません" << "permission denied";
-    QTest::newRow("ENOENT") << ENOENT << false << "見つかりません" << "not found";
-    QTest::newRow("EROFS") << EROFS << false << "ディスクが読み取り専用です" << "the disk is read-only";
+    QTest::newRow("EACCES") << EACCES << false << "アクセス権がありません"
+                            << "permission denied";
+    QTest::newRow("EPERM") << EPERM << false << "アクセス権がありません"
+                           << "permission denied";
+    QTest::newRow("ENOENT") << ENOENT << false << "見つかりません"
+                            << "not found";
+    QTest::newRow("EROFS") << EROFS << false << "ディスクが読み取り専用です"
+                           << "the disk is read-only";
     QTest::newRow("EIO") << EIO << false << "ディスクの読み書きでエラーが発生しました"
                          << "the disk reported an input/output error";
-    QTest::newRow("ENOSPC") << ENOSPC << false << "ディスクの空き容量が足りません" << "the disk is full";
+    QTest::newRow("ENOSPC") << ENOSPC << false << "ディスクの空き容量が足りません"
+                            << "the disk is full";
 #ifdef EDQUOT
     QTest::newRow("EDQUOT") << EDQUOT << false << "ディスクの使用量の上限 (クォータ) を超えています"
                             << "the disk quota is exceeded";
 #endif
-    QTest::newRow("ENAMETOOLONG") << ENAMETOOLONG << false << "名前が長すぎます" << "the name is too long";
-    QTest::newRow("EMFILE") << EMFILE << false << "開いているファイルが多すぎます" << "too many files are open";
-    QTest::newRow("ENFILE") << ENFILE << false << "開いているファイルが多すぎます" << "too many files are open";
+    QTest::newRow("ENAMETOOLONG") << ENAMETOOLONG << false << "名前が長すぎます"
+                                  << "the name is too long";
+    QTest::newRow("EMFILE") << EMFILE << false << "開いているファイルが多すぎます"
+                            << "too many files are open";
+    QTest::newRow("ENFILE") << ENFILE << false << "開いているファイルが多すぎます"
+                            << "too many files are open";
 #ifdef ELOOP
     QTest::newRow("ELOOP") << ELOOP << false << "シンボリック リンクが循環しています"
                            << "the symbolic links lead in a circle";
 #endif
-    QTest::newRow("ENOTDIR") << ENOTDIR << false << "フォルダではありません" << "not a folder";
+    QTest::newRow("ENOTDIR") << ENOTDIR << false << "フォルダではありません"
+                             << "not a folder";
 #ifdef _WIN32
     // Windows' own numbers (GetLastError), as the system category carries them.
-    QTest::newRow("ERROR_ACCESS_DENIED") << 5 << true << "アクセス権がありません" << "permission denied";
-    QTest::newRow("ERROR_PATH_NOT_FOUND") << 3 << true << "見つかりません" << "not found";
-    QTest::newRow("ERROR_WRITE_PROTECT") << 19 << true << "ディスクが読み取り専用です" << "the disk is read-only";
+    QTest::newRow("ERROR_ACCESS_DENIED") << 5 << true << "アクセス権がありません"
+                                         << "permission denied";
+    QTest::newRow("ERROR_PATH_NOT_FOUND") << 3 << true << "見つかりません"
+                                          << "not found";
+    QTest::newRow("ERROR_WRITE_PROTECT") << 19 << true << "ディスクが読み取り専用です"
+                                         << "the disk is read-only";
     QTest::newRow("ERROR_CRC") << 23 << true << "ディスクの読み書きでエラーが発生しました"
                                << "the disk reported an input/output error";
-    QTest::newRow("ERROR_DISK_FULL") << 112 << true << "ディスクの空き容量が足りません" << "the disk is full";
-    QTest::newRow("ERROR_FILENAME_EXCED_RANGE") << 206 << true << "名前が長すぎます" << "the name is too long";
+    QTest::newRow("ERROR_DISK_FULL") << 112 << true << "ディスクの空き容量が足りません"
+                                     << "the disk is full";
+    QTest::newRow("ERROR_FILENAME_EXCED_RANGE") << 206 << true << "名前が長すぎます"
+                                                << "the name is too long";
     QTest::newRow("ERROR_TOO_MANY_OPEN_FILES") << 4 << true << "開いているファイルが多すぎます"
                                                << "too many files are open";
     QTest::newRow("ERROR_CANT_RESOLVE_FILENAME") << 1921 << true << "シンボリック リンクが循環しています"
@@ -255,7 +270,8 @@ void TestTexts::EnglishReasonsAndCaption()
 {
     ApplyLanguage(Language::English);
     const QString caption = ProgressCaption(3);
-    batch::ConvertResult refused{batch::Outcome::NotSupported, 2, "", batch::RefusalKind::OtherCamera, "X100"};
+    batch::ConvertResult refused{batch::Outcome::NotSupported, 2, "", batch::RefusalKind::OtherCamera,
+                                 "X100"};
     const QString otherCamera = FailureReason(refused);
     refused.refusal = batch::RefusalKind::Damaged;
     const QString damaged = FailureReason(refused);

@@ -2,6 +2,7 @@
 // answered, Qt's options let through, --lang, and SOURCE DESTINATION for the two fields; the help pages
 // of both languages beside the built program.
 #include "CommandLine.h"
+#include "PathText.h"
 
 #include <QDir>
 #include <QFile>
@@ -148,9 +149,10 @@ void TestCommandLine::HelpPagesOfBothLanguagesLieBesideTheProgram()
 
 void TestCommandLine::RelativeFolderIsTakenFromTheCurrentFolder()
 {
-    QCOMPARE(FolderArgument("photos/raw"), QDir::toNativeSeparators(QDir::current().filePath("photos/raw")));
+    QCOMPARE(DisplayText(FolderArgument("photos/raw")),
+             QDir::toNativeSeparators(QDir::current().filePath("photos/raw")));
     // On Windows a path from the root takes the current drive.
-    QCOMPARE(FolderArgument("/data/./raw/"),
+    QCOMPARE(DisplayText(FolderArgument("/data/./raw/")),
              QDir::toNativeSeparators(QFileInfo("/data/raw").absoluteFilePath()));
 }
 

@@ -499,7 +499,7 @@ void TestMainForm::LanguageMenuSwitchesEveryOpenWindowAtOnceAndIsKept()
     form->show();
     TcvrtForm* progress = form->ProgressDialog();
     progress->StartProgress(8);
-    progress->ShowCurrentFile("/photos/raw/IMG_0003.tif", 6);
+    progress->ShowCurrentFile("/photos/raw/IMG_0003.tif");
     form->AboutDialog()->show();
     auto* label = form->findChild<QLabel*>("Label1");
     auto* english = form->findChild<QAction*>("MenuEnglish");
@@ -513,7 +513,7 @@ void TestMainForm::LanguageMenuSwitchesEveryOpenWindowAtOnceAndIsKept()
     QCOMPARE(form->findChild<QAction*>("MenuOverwrite")->text(),
              QStringLiteral("&Overwrite existing QRF files"));
     QCOMPARE(form->findChild<QToolButton*>("ConvertToolButton")->toolTip(), QStringLiteral("Convert"));
-    QCOMPARE(progress->windowTitle(), QStringLiteral("Converting... remaining: 6"));
+    QCOMPARE(progress->windowTitle(), QStringLiteral("Converting... remaining: 8"));
     QCOMPARE(progress->findChild<QLabel*>("Label1")->text(), QStringLiteral("Converting"));
     QCOMPARE(progress->findChild<QPushButton*>("BitBtn1")->text(), QStringLiteral("Stop"));
     QCOMPARE(form->AboutDialog()->windowTitle(), QStringLiteral("About"));
@@ -533,7 +533,7 @@ void TestMainForm::LanguageMenuSwitchesEveryOpenWindowAtOnceAndIsKept()
     japanese->trigger(); // and back, byte for byte
     QCOMPARE(label->text(), japaneseLabel);
     QCOMPARE(label->text().toUtf8(), LoadStr(12, Language::Japanese).toUtf8());
-    QCOMPARE(progress->windowTitle(), QStringLiteral("変換中...  残り:  6"));
+    QCOMPARE(progress->windowTitle(), QStringLiteral("変換中...  残り:  8"));
     QVERIFY(SettingsText().contains("Language=ja\n"));
 }
 

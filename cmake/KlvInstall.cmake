@@ -66,6 +66,11 @@ foreach(link IN LISTS klv_readme_pictures)
     get_filename_component(folder ${picture} DIRECTORY)
     install(FILES ${PROJECT_SOURCE_DIR}/${picture} DESTINATION ${KLV_INSTALL_DOCDIR}/${folder} COMPONENT runtime)
 endforeach()
+# The notes it links to in docs/ (performance, reliability, development), so that its links lead somewhere.
+string(REGEX MATCHALL "\\]\\(docs/[^):#]+\\.md\\)" klv_readme_notes "${klv_readme}")
+list(TRANSFORM klv_readme_notes REPLACE "^\\]\\((.*)\\)$" "${PROJECT_SOURCE_DIR}/\\1")
+list(REMOVE_DUPLICATES klv_readme_notes)
+install(FILES ${klv_readme_notes} DESTINATION ${KLV_INSTALL_DOCDIR}/docs COMPONENT runtime)
 
 if(UNIX AND NOT APPLE)
     include(${CMAKE_CURRENT_LIST_DIR}/KlvDesktop.cmake)

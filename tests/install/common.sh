@@ -12,6 +12,7 @@ expected_files() {
     echo "$libdir/libKLVDLL.so.$version"
     echo "share/doc/klv/README.md"
     readme_pictures "$src" | sed 's|^|share/doc/klv/|'
+    readme_notes "$src" | sed 's|^|share/doc/klv/|'
     echo "share/man/man1/qrfconvert.1.gz"
     echo "share/man/man1/make_sample_raw.1.gz"
     if [ "$dev" = 1 ]; then
@@ -38,6 +39,11 @@ expected_files() {
 # The pictures the README shows (![text](path) with a relative path), one path a line.
 readme_pictures() {
     grep -o '!\[[^]]*\]([^):]*)' "$1/README.md" | sed 's/.*(\(.*\))$/\1/' | sort -u
+}
+
+# The notes in docs/ that the README links to, one path a line.
+readme_notes() {
+    grep -o '\](docs/[^):#]*\.md)' "$1/README.md" | sed 's/^](\(.*\))$/\1/' | sort -u
 }
 
 # Fails unless the tree under ROOT holds exactly the files listed on standard input.

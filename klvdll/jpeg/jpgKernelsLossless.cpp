@@ -14,15 +14,13 @@ uint32_t sampleAt(const uint8_t *line, uint32_t i)
     return value;
 }
 
+#ifdef KLV_JPEG_AVX2_KERNELS
 bool processorHasAvx2()
 {
-#ifdef KLV_JPEG_AVX2_KERNELS
     // GCC's and Clang's probe also checks that the system saves the 256-bit registers.
     return __builtin_cpu_supports("avx2") != 0;
-#else
-    return false;
-#endif
 }
+#endif
 
 struct KernelList {
     std::array<JpgNamedDifferenceKernel, 3> kernels{};

@@ -23,10 +23,11 @@ make_inputs() {
     find "$dir/raw" -name '*.tif' | sort >"$dir/list"
 }
 
-# The one-machine run every distributed run is compared with: the same list, the same output base.
+# The one-machine run every distributed run is compared with: the same list, the outputs mirrored below
+# the output folder as the inputs lie below raw/.
 reference_run() {
     local qrfconvert=$1 dir=$2
-    "$qrfconvert" --files-from "$dir/list" -o "$dir/reference" --quiet >/dev/null 2>&1
+    "$qrfconvert" --files-from "$dir/list" --base "$dir/raw" -o "$dir/reference" --quiet >/dev/null 2>&1
     local status=$?
     [ $status -eq 1 ] || fail "the one-machine run should fail only the bad inputs (exit 1), got $status"
 }
@@ -39,37 +40,41 @@ check_outputs_match() {
     [ -z "$(find "$output" -name '*klvtmp*')" ] || fail "a temporary file was left under $output"
 }
 
-# Fails unless the shards' reports, merged, name every input of the list exactly once, with the three bad
-# inputs as failed and none unfinished. Prints the merge's summary.
+# Fails unless the shards' reports, merged as qrfconvert merges them (an input reported twice, as by a
+# killed shard and its rerun, counts by its last line), name every input of the list and nothing else, with
+# only the three bad inputs failed, and unless qrfconvert --merge-reports agrees: exit status 1 and exactly
+# the bad inputs listed as not finished. Prints the merge's summary.
 check_merged_report() {
     local qrfconvert=$1 dir=$2
     shift 2
-    local merged status
-    merged=$("$qrfconvert" --merge-reports "$@" --files-from "$dir/list" 2>&1)
+    local status
+    "$qrfconvert" --merge-reports "$@" --files-from "$dir/list" --missing "$dir/missing" >"$dir/merged.txt" 2>&1
     status=$?
-    echo "$merged"
+    cat "$dir/merged.txt"
     [ $status -eq 1 ] || fail "the merged report should end with exit 1 (three bad inputs), got $status"
-    /usr/bin/python3 - "$dir/list" "$@" <<'PY' || fail "the shards' reports do not name every input exactly once"
-import collections, json, sys
+    bad_inputs "$dir" | diff - <(sort "$dir/missing") >&2 ||
+        fail "the merge's list of unfinished inputs is not exactly the bad inputs"
+    /usr/bin/python3 - "$dir/list" "$@" <<'PY' || fail "the shards' reports do not cover the list as merged"
+import json, sys
 inputs = [line for line in open(sys.argv[1], encoding="utf-8").read().splitlines() if line]
-seen = collections.Counter()
-outcomes = {}
+last = {}
 for report in sys.argv[2:]:
     for line in open(report, encoding="utf-8"):
         entry = json.loads(line)
-        if "input" in entry:
-            seen[entry["input"]] += 1
-            outcomes[entry["input"]] = entry["outcome"]
-bad = [p for p in inputs if seen[p] != 1]
-for p in bad:
-    print(f"  {p}: in the reports {seen[p]} times", file=sys.stderr)
-extra = set(seen) - set(inputs)
-for p in sorted(extra):
-    print(f"  {p}: in a report but not in the list", file=sys.stderr)
-failed = sorted(p for p, o in outcomes.items() if o not in ("converted", "skipped"))
-want = sorted(p for p in inputs if p.endswith(("notes.tif", "cut short.tif", "empty.tif")))
-if failed != want:
-    print(f"  failed inputs {failed}, expected {want}", file=sys.stderr)
-sys.exit(1 if bad or extra or failed != want else 0)
+        last[entry["input"]] = entry["outcome"]
+problems = [f"{p}: not in any report" for p in inputs if p not in last]
+problems += [f"{p}: in a report but not in the list" for p in sorted(set(last) - set(inputs))]
+bad = ("notes.tif", "cut short.tif", "empty.tif")
+for p, outcome in sorted(last.items()):
+    if p.endswith(bad) == (outcome in ("converted", "skipped")):
+        problems.append(f"{p}: {outcome}")
+for problem in problems:
+    print("  " + problem, file=sys.stderr)
+sys.exit(1 if problems else 0)
 PY
+}
+
+# The three inputs qrfconvert refuses, as the list names them, sorted.
+bad_inputs() {
+    grep -E '/(notes|cut short|empty)\.tif$' "$1/list" | sort
 }

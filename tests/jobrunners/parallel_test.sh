@@ -37,7 +37,7 @@ reference_run "$qrfconvert" "$work"
 echo : >"$work/machines"
 export QRFCONVERT=$qrfconvert
 recipe=("$src/examples/parallel/convert-shards" --sshloginfile "$work/machines" $shards "$work/list" "$work/qrf"
-    "$work/reports" -j 1)
+    "$work/reports" -j 1 --base "$work/raw")
 
 # The first run loses parallel and its qrfconvert to SIGKILL once the first shard has reported an input,
 # as a machine that crashes would.

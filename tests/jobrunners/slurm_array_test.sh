@@ -50,7 +50,7 @@ mkdir -p "$work/logs"
 sbatch_script=$src/examples/slurm/convert-array.sbatch
 submit() {
     sbatch --parsable --array="$1" --cpus-per-task=1 --output="$work/logs/%A_%a.out" \
-        "$sbatch_script" $shards "$work/list" "$work/qrf" "$work/reports"
+        "$sbatch_script" $shards "$work/list" "$work/qrf" "$work/reports" --base "$work/raw"
 }
 # Waits (at most 60 s) until no task of the job is pending or running.
 wait_for_job() {

@@ -4,6 +4,8 @@
 #ifndef KLV_BATCH_H
 #define KLV_BATCH_H
 
+#include "ExistingOutput.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -34,7 +36,7 @@ std::filesystem::path OutputPathFor(const std::filesystem::path& input,
 enum class Outcome {
     Converted,         // the output file was written in full
     Skipped,           // the output already existed and overwrite was off; nothing was done
-    NotSupported,      // QRFConvert 2: not a raw file of a supported camera
+    NotSupported,      // QRFConvert 2: not a raw file of a supported camera (Damaged: one that is)
     OutOfMemory,       // QRFConvert 3, or memory ran out while the input was read
     ReadIncomplete,    // QRFConvert 39
     CannotReadInput,   // the input cannot be opened or read in full, or is larger than any raw file can be
@@ -43,6 +45,8 @@ enum class Outcome {
     DuplicateOutput,   // an earlier input of the same run writes this output (a.tif and a.TIF)
     InputChanged,      // the input's size or modification time changed while it was read
     VerifyFailed,      // the output was written, but reading it back gave other data; it was removed
+    Damaged,           // QRFConvert 2 for a supported camera's file: cut short or broken
+    Empty,             // a 0-byte input, almost always a copy that was interrupted; QRFConvert not called
 };
 
 // Why QRFConvert refused a file (its result 2 covers every refusal), told from the file's bytes.
@@ -71,6 +75,12 @@ struct ConvertOptions {
     // Read each output back from the disk once it is in place and check it (see OutputCheck.h); one that
     // fails is removed and reported as Outcome::VerifyFailed.
     bool verify = false;
+    // What stands at the outputs' places, each output folder listed once for all conversions made with
+    // these options (and their copies); see ExistingOutput.h. An output whose name differs only in case
+    // from a file there counts as existing: skipped without overwrite, and with it a failure (duplicate
+    // output) unless the system finds that file under the output's own name, as one that ignores case does:
+    // writing beside it would leave two files that a memory card or a Windows disk cannot hold.
+    std::shared_ptr<OutputFolderIndex> existingOutputs = std::make_shared<OutputFolderIndex>();
 };
 
 // What a verified conversion's output is checked against once it is on the disk.
@@ -136,8 +146,11 @@ PendingConversion StartConvertFile(const std::filesystem::path& input, const std
 ConvertResult ConvertFile(const std::filesystem::path& input, const std::filesystem::path& output,
                           const ConvertOptions& options);
 
-// A short word for the outcome ("converted", "skipped", "not supported", ...), for reports.
+// A short word for the outcome ("converted", "skipped", "not supported", "damaged", ...), for reports.
 const char* OutcomeName(Outcome outcome);
+
+// The reason of a skip because the output already exists under its own name.
+inline constexpr const char* kOutputExistsReason = "the output already exists and was left as it is";
 
 } // namespace batch
 

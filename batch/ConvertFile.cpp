@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <optional>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -47,12 +48,15 @@ ConvertResult FromLibraryCode(int32_t code, std::span<const uint8_t> input)
 {
     switch (code) {
     case KLV_NOT_CONVERTED: {
-        ConvertResult refused = Fail(Outcome::NotSupported, DescribeRefusal(input), code);
-        refused.refusal = ClassifyRefusal(input);
+        const RefusalKind kind = ClassifyRefusal(input);
+        ConvertResult refused = Fail(kind == RefusalKind::Damaged ? Outcome::Damaged : Outcome::NotSupported,
+                                     DescribeRefusal(input), code);
+        refused.refusal = kind;
         refused.model = TiffModelText(input);
         return refused;
     }
-    case KLV_NO_MEMORY: return Fail(Outcome::OutOfMemory, "out of memory while converting; free some memory and try again",
+    case KLV_NO_MEMORY:
+        return Fail(Outcome::OutOfMemory, "out of memory while converting; free some memory and try again",
                     code);
     case KLV_READ_INCOMPLETE:
         return Fail(Outcome::ReadIncomplete,
@@ -66,11 +70,44 @@ ConvertResult FromLibraryCode(int32_t code, std::span<const uint8_t> input)
 ConvertResult FromWrite(const SafeWriteResult& written)
 {
     switch (written.status) {
-    case SafeWriteStatus::Written: return {Outcome::Converted, KLV_OK, {}};
-    case SafeWriteStatus::TargetExists: return Fail(Outcome::Skipped, written.reason, KLV_OK);
-    case SafeWriteStatus::Failed: break;
+    case SafeWriteStatus::Written:
+        return {Outcome::Converted, KLV_OK, {}};
+    case SafeWriteStatus::TargetExists:
+        return Fail(Outcome::Skipped, written.reason, KLV_OK);
+    case SafeWriteStatus::Failed:
+        break;
     }
     return Fail(written.noSpace ? Outcome::NoSpace : Outcome::CannotWriteOutput, written.reason, KLV_OK);
+}
+
+// What stands at the output's place decides before anything is read: a folder is in the way; a file is
+// kept without overwrite; a file whose name differs only in case, on a file system that keeps case apart, is
+// never written beside (two names a memory card or a Windows disk would make one).
+std::optional<ConvertResult> RefuseOverExisting(const ExistingOutput& existing, bool overwrite)
+{
+    const std::string name = existing.path.filename().string();
+    switch (existing.kind) {
+    case ExistingKind::Nothing:
+        return std::nullopt;
+    case ExistingKind::Folder:
+        return Fail(Outcome::CannotWriteOutput,
+                    "a folder is in the way: " + existing.path.string() +
+                        " is a folder where the output would go; rename or move it");
+    case ExistingKind::File:
+        break;
+    }
+    if (!overwrite)
+        return existing.sameName
+                   ? Fail(Outcome::Skipped, kOutputExistsReason)
+                   : Fail(Outcome::Skipped, "the output already exists as " + name +
+                                                " (its name differs only in case) and was left as "
+                                                "it is");
+    if (existing.sameName)
+        return std::nullopt;
+    return Fail(Outcome::DuplicateOutput,
+                name + ", whose name differs from the output's only in case, is already there; it is not "
+                       "replaced, and no second file is written beside it (a memory card or a Windows disk "
+                       "holds only one of them); remove or rename it");
 }
 
 ConvertResult OutOfMemory()
@@ -87,8 +124,10 @@ PendingConversion Convert(const fs::path& input, const fs::path& output, const C
                           InputBuffer& buffer)
 {
     // Decided before reading: a skipped file costs no conversion.
-    if (!options.overwrite && AnythingAt(output))
-        return Fail(Outcome::Skipped, "the output already exists and was left as it is");
+    const ExistingOutput existing =
+        options.existingOutputs ? options.existingOutputs->Find(output) : FindExistingOutput(output);
+    if (auto refused = RefuseOverExisting(existing, options.overwrite))
+        return *refused;
     // The input is never changed, so it must not be the output (an input named x.QRF next to itself).
     if (IsSameFile(input, output))
         return Fail(Outcome::CannotWriteOutput, "the output would replace the input itself; choose another "
@@ -111,9 +150,11 @@ PendingConversion Convert(const fs::path& input, const fs::path& output, const C
         const InputFile in = ReadInputFile(input, buffer);
         if (!in.ok)
             return Fail(in.failure, in.reason);
-        // QRFConvert wants a pointer even for an empty file.
-        static const uint8_t kNothing = 0;
-        const uint8_t* data = in.bytes.empty() ? &kNothing : in.bytes.data();
+        if (in.bytes.empty())
+            return Fail(Outcome::Empty,
+                        "the file is empty (0 bytes), most likely a copy that was interrupted; "
+                        "copy it again from the camera's card");
+        const uint8_t* data = in.bytes.data();
         uint8_t* out = nullptr;
         // The input's size fits: kMaxInputBytes is far below 4 GiB.
         const auto inputSize = static_cast<uint32_t>(in.bytes.size());
@@ -202,17 +243,32 @@ ConvertResult ConvertFile(const fs::path& input, const fs::path& output, const C
 const char* OutcomeName(Outcome outcome)
 {
     switch (outcome) {
-    case Outcome::Converted: return "converted";
-    case Outcome::Skipped: return "skipped";
-    case Outcome::NotSupported: return "not supported";
-    case Outcome::OutOfMemory: return "out of memory";
-    case Outcome::ReadIncomplete: return "read incomplete";
-    case Outcome::CannotReadInput: return "cannot read input";
-    case Outcome::CannotWriteOutput: return "cannot write output";
-    case Outcome::NoSpace: return "no space";
-    case Outcome::DuplicateOutput: return "duplicate output";
-    case Outcome::InputChanged: return "input changed";
-    case Outcome::VerifyFailed: return "verify failed";
+    case Outcome::Converted:
+        return "converted";
+    case Outcome::Skipped:
+        return "skipped";
+    case Outcome::NotSupported:
+        return "not supported";
+    case Outcome::OutOfMemory:
+        return "out of memory";
+    case Outcome::ReadIncomplete:
+        return "read incomplete";
+    case Outcome::CannotReadInput:
+        return "cannot read input";
+    case Outcome::CannotWriteOutput:
+        return "cannot write output";
+    case Outcome::NoSpace:
+        return "no space";
+    case Outcome::DuplicateOutput:
+        return "duplicate output";
+    case Outcome::InputChanged:
+        return "input changed";
+    case Outcome::VerifyFailed:
+        return "verify failed";
+    case Outcome::Damaged:
+        return "damaged";
+    case Outcome::Empty:
+        return "empty";
     }
     return "unknown";
 }

@@ -10,15 +10,6 @@
 
 namespace batch {
 
-void StopWhenDiskFull::Finished(size_t index, const Task& task, const TaskResult& result)
-{
-    if (result.result.outcome == Outcome::NoSpace) {
-        diskFull_.store(true);
-        stop_.store(true);
-    }
-    next_.Finished(index, task, result);
-}
-
 std::vector<std::optional<TaskResult>> RunTasks(const std::vector<Task>& tasks, unsigned jobs,
                                                 const ConvertOptions& options, const std::atomic<bool>& stop,
                                                 RunObserver& observer)
@@ -33,13 +24,25 @@ std::vector<std::optional<TaskResult>> RunTasksWith(const std::vector<Task>& tas
                                                     const StartFunction& start, const std::atomic<bool>& stop,
                                                     RunObserver& observer)
 {
-    std::vector<std::optional<TaskResult>> results(tasks.size());
+    return RunBatch(tasks, RunSettings{jobs, DiskFullPolicy::StopStarting}, start, stop, observer).results;
+}
+
+RunReport RunBatch(const std::vector<Task>& tasks, const RunSettings& settings, const StartFunction& start,
+                   const std::atomic<bool>& stop, RunObserver& observer)
+{
+    RunReport report;
+    std::vector<std::optional<TaskResult>>& results = report.results;
+    results.resize(tasks.size());
     std::atomic<size_t> next{0};
+    std::atomic<bool> diskFull{false};
+    const bool stopWhenFull = settings.diskFull == DiskFullPolicy::StopStarting;
 
     // Finishes task i: flushes its output, records the result and tells the observer.
     auto complete = [&](size_t i, PendingConversion& pending, std::chrono::steady_clock::time_point begin) {
         TaskResult r{pending.Complete()};
         r.time = std::chrono::steady_clock::now() - begin;
+        if (r.result.outcome == Outcome::NoSpace)
+            diskFull.store(true);
         results[i] = r;
         observer.Finished(i, tasks[i], r);
     };
@@ -50,7 +53,7 @@ std::vector<std::optional<TaskResult>> RunTasksWith(const std::vector<Task>& tas
         // at a time per thread: a slow disk holds the conversions back instead of piling up open files.
         std::future<void> flushing;
         for (;;) {
-            if (stop.load(std::memory_order_relaxed))
+            if (stop.load(std::memory_order_relaxed) || (stopWhenFull && diskFull.load()))
                 break;
             const size_t i = next.fetch_add(1, std::memory_order_relaxed);
             if (i >= tasks.size())
@@ -77,16 +80,23 @@ std::vector<std::optional<TaskResult>> RunTasksWith(const std::vector<Task>& tas
             flushing.get();
     };
 
-    const size_t threads = std::min<size_t>(std::max(jobs, 1u), tasks.size());
+    const size_t threads = std::min<size_t>(std::max(settings.jobs, 1u), tasks.size());
     if (threads <= 1) {
         work();
-        return results;
+    } else {
+        std::vector<std::jthread> pool;
+        for (size_t t = 0; t < threads; ++t)
+            pool.emplace_back(work);
+        pool.clear(); // joins; the threads' writes to results happen-before this returns
     }
-    std::vector<std::jthread> pool;
-    for (size_t t = 0; t < threads; ++t)
-        pool.emplace_back(work);
-    pool.clear(); // joins; the threads' writes to results happen-before this returns
-    return results;
+
+    report.diskFull = diskFull.load();
+    report.notStarted = static_cast<size_t>(
+        std::count_if(results.begin(), results.end(), [](const auto& r) { return !r.has_value(); }));
+    if (report.notStarted > 0)
+        report.stopped =
+            !stop.load() && stopWhenFull && report.diskFull ? StopCause::DiskFull : StopCause::Interrupted;
+    return report;
 }
 
 } // namespace batch

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -36,30 +37,49 @@ public:
     virtual void Finished(size_t index, const Task& task, const TaskResult& result) = 0;
 };
 
-// Passes every report on to another observer, and raises stop once a file has found the disk (or the
-// user's quota) full: every later file would fail the same way, so none is started.
-class StopWhenDiskFull : public RunObserver {
-public:
-    StopWhenDiskFull(RunObserver& next, std::atomic<bool>& stop) : next_(next), stop_(stop) {}
-    void Started(size_t index, const Task& task) override { next_.Started(index, task); }
-    void Finished(size_t index, const Task& task, const TaskResult& result) override;
-    bool DiskFull() const { return diskFull_.load(); }
-
-private:
-    RunObserver& next_;
-    std::atomic<bool>& stop_;
-    std::atomic<bool> diskFull_{false};
-};
-
 // Converts one task up to its flush with the thread's own buffer: StartConvertFile unless a front end or a
 // test gives another.
 using StartFunction = std::function<PendingConversion(const Task& task, InputBuffer& buffer)>;
 
+// What the runner does once a file has found the destination disk (or the user's quota) full.
+enum class DiskFullPolicy {
+    StopStarting, // start no further file: every later one would fail the same way; those under way finish
+    KeepGoing,    // try every file anyway (space may be freed meanwhile, or later files go elsewhere)
+};
+
+// Why files were left not started.
+enum class StopCause {
+    None,        // every task was started
+    Interrupted, // stop was raised (the user, a signal)
+    DiskFull,    // a file found the disk full, and the policy is StopStarting
+};
+
+struct RunSettings {
+    unsigned jobs = 1; // files converted at once; at most this many in memory
+    DiskFullPolicy diskFull = DiskFullPolicy::StopStarting;
+};
+
+struct RunReport {
+    // The result of task i is at i; an empty one was never started.
+    std::vector<std::optional<TaskResult>> results;
+    StopCause stopped = StopCause::None; // why some were not started; None when all were
+    std::size_t notStarted = 0;
+    bool diskFull = false; // some file found the disk full (whatever the policy)
+};
+
+// Converts the tasks in order with settings.jobs threads, so that at most that many files are in memory
+// at once. While a thread converts a file, its previous output is flushed to the disk and put in place on
+// a helper thread; the task counts as finished (observer, result) only then. Once stop is raised, or a
+// file finds the disk full under DiskFullPolicy::StopStarting, no further task starts; those under way
+// finish, their outputs in place.
+RunReport RunBatch(const std::vector<Task>& tasks, const RunSettings& settings, const StartFunction& start,
+                   const std::atomic<bool>& stop, RunObserver& observer);
+
 // Converts the tasks in order with `jobs` threads, so that at most `jobs` files are in memory at once.
 // While a thread converts a file, its previous output is flushed to the disk and put in place on a helper
-// thread; the task counts as finished (observer, result) only then. Once stop is raised no further task
-// starts; those under way finish, their outputs in place. The result of task i is at i;
-// an empty one was never started.
+// thread; the task counts as finished (observer, result) only then. Once stop is raised, or a file finds
+// the disk full, no further task starts (RunBatch with DiskFullPolicy::StopStarting); those under way
+// finish, their outputs in place. The result of task i is at i; an empty one was never started.
 std::vector<std::optional<TaskResult>> RunTasks(const std::vector<Task>& tasks, unsigned jobs,
                                                 const ConvertOptions& options, const std::atomic<bool>& stop,
                                                 RunObserver& observer);

@@ -45,6 +45,9 @@ QString FailureReason(const batch::ConvertResult& result)
         return {};
     case batch::Outcome::NotSupported:
         return RefusalReason(result.refusal, result.model);
+    case batch::Outcome::Damaged:
+    case batch::Outcome::Empty: // an interrupted copy; worded on its own later, the nearest reason until then
+        return LoadStr(kDamaged);
     case batch::Outcome::OutOfMemory:
         return LoadStr(kOutOfMemory);
     case batch::Outcome::ReadIncomplete:

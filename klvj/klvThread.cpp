@@ -64,14 +64,16 @@ void TKLVThread::Execute()
             return batch::StartConvertFile(task.input, task.output, options, buffer);
         };
     Progress progress(*this);
-    batch::StopWhenDiskFull observer(progress, terminated_);
     std::vector<std::optional<batch::TaskResult>> results(run_.tasks.size());
     try {
-        results = batch::RunTasksWith(run_.tasks, std::max(run_.jobs, 1u), start, terminated_, observer);
+        // batch's full-disk policy: no file starts once one has found the disk full.
+        batch::RunReport report =
+            batch::RunBatch(run_.tasks, {std::max(run_.jobs, 1u)}, start, terminated_, progress);
+        counts_.diskFull = report.diskFull;
+        results = std::move(report.results);
     } catch (const std::exception&) {
         // No thread or no memory for the run's own records: what was not done is reported as not started.
     }
-    counts_.diskFull = observer.DiskFull();
     Tally(results);
     counts_.elapsed = std::chrono::steady_clock::now() - begin;
     emit RunEnded(counts_.notStarted);

@@ -31,7 +31,7 @@ private:
 
 } // namespace
 
-TEST(StopWhenDiskFull, NoFileStartsAfterTheDiskWasFoundFull)
+TEST(RunBatch, NoFileStartsAfterTheDiskWasFoundFull)
 {
     std::vector<batch::Task> tasks(10);
     for (size_t i = 0; i < tasks.size(); ++i)
@@ -46,9 +46,11 @@ TEST(StopWhenDiskFull, NoFileStartsAfterTheDiskWasFoundFull)
     for (unsigned jobs : {1u, 3u}) {
         Recorder recorder;
         std::atomic<bool> stop{false};
-        batch::StopWhenDiskFull observer(recorder, stop);
-        const auto results = batch::RunTasksWith(tasks, jobs, start, stop, observer);
-        EXPECT_TRUE(observer.DiskFull());
+        const batch::RunReport report = batch::RunBatch(tasks, {jobs}, start, stop, recorder);
+        const auto& results = report.results;
+        EXPECT_TRUE(report.diskFull);
+        EXPECT_EQ(report.stopped, batch::StopCause::DiskFull);
+        EXPECT_FALSE(stop.load()) << "a full disk is no interruption";
         ASSERT_TRUE(results[3]);
         EXPECT_EQ(results[3]->result.outcome, batch::Outcome::NoSpace);
         // With one job nothing after the full disk starts. With three, the other workers may have taken
@@ -62,5 +64,16 @@ TEST(StopWhenDiskFull, NoFileStartsAfterTheDiskWasFoundFull)
         EXPECT_LE(started - *recorder.startedBeforeFull, jobs - 1) << jobs;
         for (size_t i = 0; i < tasks.size(); ++i)
             EXPECT_EQ(results[i].has_value(), i < started) << jobs << " " << i;
+        EXPECT_EQ(report.notStarted, tasks.size() - started);
     }
+
+    // KeepGoing tries every file anyway, and still tells that the disk was found full.
+    Recorder recorder;
+    std::atomic<bool> stop{false};
+    const batch::RunReport all =
+        batch::RunBatch(tasks, {2, batch::DiskFullPolicy::KeepGoing}, start, stop, recorder);
+    EXPECT_TRUE(all.diskFull);
+    EXPECT_EQ(all.stopped, batch::StopCause::None);
+    EXPECT_EQ(all.notStarted, 0u);
+    EXPECT_EQ(recorder.started.size(), tasks.size());
 }

@@ -69,9 +69,10 @@ TEST(TruncatedInput, FileCutAnywhereIsDamagedNotForeign)
             // still convert. Refused, it is damaged.
             const batch::ConvertResult r = ConvertBytes(cut);
             if (size <= whole.size() / 2) {
-                EXPECT_EQ(r.outcome, batch::Outcome::NotSupported) << model << " cut at " << size;
+                EXPECT_EQ(r.outcome, batch::Outcome::Damaged) << model << " cut at " << size;
             }
-            if (r.outcome == batch::Outcome::NotSupported) {
+            EXPECT_NE(r.outcome, batch::Outcome::NotSupported) << "a cut supported file is damaged";
+            if (r.outcome == batch::Outcome::Damaged) {
                 EXPECT_EQ(r.refusal, batch::RefusalKind::Damaged) << model << " cut at " << size;
                 EXPECT_NE(r.reason.find("damaged or cut short"), std::string::npos) << r.reason;
             }
@@ -83,7 +84,7 @@ TEST(TruncatedInput, FileWithIfd0FirstCutBeforeItsDataNamesTheCamera)
 {
     const std::vector<uint8_t> ifd = Ifd0First(5000);
     const batch::ConvertResult r = ConvertBytes(ifd);
-    EXPECT_EQ(r.outcome, batch::Outcome::NotSupported);
+    EXPECT_EQ(r.outcome, batch::Outcome::Damaged);
     EXPECT_EQ(r.refusal, batch::RefusalKind::Damaged);
     EXPECT_EQ(r.model, "ZYL T7700C");
     EXPECT_NE(r.reason.find("ZYL T7700C file that could not be converted: damaged or cut short"),

@@ -4,6 +4,7 @@
 #include "SampleFiles.h"
 #include "TestFolder.h"
 
+#include <algorithm>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -87,9 +88,11 @@ TEST_F(Qrfconvert, UsageErrorsExitWith2AndSayWhatIsWrong)
         std::vector<std::string> args;
         const char* words;
     };
-    for (const Case& c :
-         {Case{{}, "SOURCE is required"}, Case{{"-j", "0", "x"}, "not in range"},
-          Case{{"--no-such-option", "x"}, "no-such-option"}, Case{{"-q", "-v", "x"}, "excludes"}}) {
+    for (const Case& c : {Case{{}, "SOURCE is required"}, Case{{"-j", "0", "x"}, "not in range"},
+                          Case{{"--no-such-option", "x"}, "no-such-option"}, Case{{"--bogus"}, "--bogus"},
+                          Case{{"-q", "-v", "x"}, "excludes"}, Case{{"--shard", "9/8", "x"}, "--shard 9/8"},
+                          Case{{"--base", "x", "x"}, "--base needs --output"},
+                          Case{{"--merge-reports"}, "REPORT is required"}}) {
         const RunResult r = Run(c.args);
         EXPECT_EQ(r.exitCode, 2) << c.words;
         EXPECT_TRUE(Contains(r.err, c.words)) << r.err;
@@ -403,4 +406,93 @@ TEST_F(Qrfconvert, VerifyReadsEveryOutputBackAndReportsItVerified)
     EXPECT_TRUE(Contains(plain.out, "Converted 2, skipped 0")) << plain.out;
     const RunResult text = Run({"--verify", "-f", "-o", Out().string(), Src().string()});
     EXPECT_TRUE(Contains(text.out, "Converted 2 (2 verified), skipped 0, failed 0 of 2 files")) << text.out;
+}
+
+TEST_F(Qrfconvert, NamesDifferingOnlyInCaseGiveOneOutputAndTheSecondFailsAsADuplicate)
+{
+    WriteText(Src("IMG_0001.tif"), "x");
+    WriteText(Src("img_0001.tif"), "y");
+    if (NamesIn(Src()).size() != 2)
+        GTEST_SKIP() << "this file system ignores case: the two names are one file";
+    const RunResult r = Run({"--json", "-o", Out().string(), Src().string()});
+    EXPECT_EQ(r.exitCode, 1);
+    // The first by name wins; the other fails with an outcome that says what happened.
+    EXPECT_TRUE(Contains(LineWith(r.out, "img_0001.tif\""), "\"outcome\": \"duplicate_output\"")) << r.out;
+    EXPECT_TRUE(Contains(LineWith(r.out, "img_0001.tif\""), "would also be written by")) << r.out;
+    EXPECT_TRUE(Contains(LineWith(r.out, "IMG_0001.tif\""), "\"outcome\": \"not_supported\"")) << r.out;
+}
+
+TEST_F(Qrfconvert, EmptyInputAndFolderInTheWayAreFailuresThatSayWhatHappened)
+{
+    WriteText(Src("copied.tif"), "");
+    WriteText(Src("blocked.tif"), "x");
+    fs::create_directories(Out("blocked.QRF"));
+    const RunResult r = Run({"-o", Out().string(), Src().string()});
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_TRUE(Contains(LineWith(r.err, "copied.tif"), "empty  ")) << r.err;
+    EXPECT_TRUE(Contains(LineWith(r.out, "copied.tif: "), "interrupted")) << r.out;
+    EXPECT_TRUE(Contains(LineWith(r.out, "blocked.tif: "), "a folder is in the way")) << r.out;
+    EXPECT_TRUE(Contains(r.out, "skipped 0, failed 2")) << r.out;
+}
+
+TEST_F(Qrfconvert, ShardsOfOneListConvertItAllAndTheMergedReportsFindWhatAKilledShardLeft)
+{
+    SKIP_WITHOUT_GOOD_SAMPLES();
+    AddGoodInputs(2);
+    fs::create_directories(Src("2001"));
+    std::string error;
+    ASSERT_TRUE(MakeSampleRaw(1, 9, Src("2001/m1_1.tif"), error)) << error;
+    WriteText(Src("bad.tif"), "not a raw file");
+    // The list as find -print0 writes it, in no particular order.
+    std::string list;
+    for (const char* name : {"2001/m1_1.tif", "m2_2.tif", "bad.tif", "m1_1.tif", "m1_2.tif", "m2_1.tif"})
+        list += Src(name).string() + '\0';
+    WriteText(dir / "list", list);
+    const auto shard = [&](int i, const fs::path& from) {
+        return Run({"-0", "--files-from", from.string(), "--base", Src().string(), "-o", Out().string(),
+                    "--shard", std::to_string(i) + "/2", "--report",
+                    (dir / ("r" + std::to_string(i))).string()});
+    };
+    const RunResult first = shard(1, dir / "list");
+    const RunResult second = shard(2, dir / "list");
+    EXPECT_LE(first.exitCode, 1) << first.err;
+    // Outputs mirror the inputs' folders below the base: the two m1_1.tif do not meet.
+    EXPECT_TRUE(fs::exists(Out("2001/m1_1.QRF")));
+    for (const char* name : {"m1_1.QRF", "m1_2.QRF", "m2_1.QRF", "m2_2.QRF"})
+        EXPECT_TRUE(fs::exists(Out(name))) << name;
+    const std::string reports = ReadText(dir / "r1") + ReadText(dir / "r2");
+    EXPECT_EQ(std::count(reports.begin(), reports.end(), '\n'), 6) << reports;
+
+    const auto merge = [&](std::vector<std::string> extra) {
+        std::vector<std::string> args{"--merge-reports", (dir / "r1").string(),  (dir / "r2").string(), "-0",
+                                      "--files-from",    (dir / "list").string()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return Run(args);
+    };
+    RunResult merged = merge({});
+    EXPECT_EQ(merged.exitCode, 1) << merged.out << merged.err; // bad.tif failed
+    EXPECT_TRUE(Contains(merged.out, "converted 5, skipped 0, failed 1 of 6 files")) << merged.out;
+    EXPECT_TRUE(Contains(LineWith(merged.out, "bad.tif: "), "not a TIFF file")) << merged.out;
+
+    // A shard killed before it did anything: its inputs are missing from the merge, listed for a rerun.
+    const std::string killedReport = ReadText(dir / "r2");
+    WriteText(dir / "r2", "");
+    merged = merge({"--missing", (dir / "missing").string()});
+    EXPECT_EQ(merged.exitCode, 1);
+    const std::string missing = ReadText(dir / "missing");
+    const auto missingCount = std::count(missing.begin(), missing.end(), '\0');
+    // The killed shard's inputs, and bad.tif, which failed, whichever shard it was in.
+    const bool badInFirst = Contains(ReadText(dir / "r1"), "bad.tif");
+    EXPECT_EQ(missingCount, std::count(killedReport.begin(), killedReport.end(), '\n') + (badInFirst ? 1 : 0))
+        << missing;
+    EXPECT_TRUE(Contains(merged.out, "Not finished: " + std::to_string(missingCount) + " of 6"))
+        << merged.out;
+
+    // The rerun takes the list, skips what is there, and its report lines complete the merge.
+    const RunResult rerun = shard(2, dir / "missing");
+    EXPECT_LE(rerun.exitCode, 1) << rerun.err;
+    merged = merge({});
+    EXPECT_TRUE(Contains(merged.out, "of 6 files")) << merged.out;
+    EXPECT_TRUE(Contains(merged.out, "Not finished: 1 of 6")) << merged.out; // bad.tif, which failed
+    EXPECT_LE(second.exitCode, 1) << second.err;
 }

@@ -2,6 +2,7 @@
 // progress bar that fits its terminal.
 #include "Report.h"
 #include "JsonReport.h"
+#include "MergeReports.h"
 #include "NameText.h"
 #include "Progress.h"
 
@@ -170,4 +171,29 @@ TEST(ProgressOnATerminal, NamesWithEscapesAndStrayBytesNeverReachTheTerminalRaw)
     EXPECT_EQ(shown.find('\xff'), std::string::npos) << shown;
     EXPECT_NE(shown.find("a\\x1b]0;owned\\x07.tif"), std::string::npos) << shown;
     EXPECT_NE(shown.find("cannot write out/b\\xff.QRF"), std::string::npos) << shown;
+}
+
+TEST(ReportLine, EveryNameComesBackByteForByteFromTheLineWrittenForIt)
+{
+    for (const std::string name : {std::string("raw/IMG_0001.tif"), std::string("raw/\x8E\xCA\x90\x5E.tif"),
+                                   std::string("raw/a \"b\"\\c\n\xE5\x86\x99.tif")}) {
+        const Task task{name, "out/x.QRF", std::nullopt};
+        const TaskResult result{{batch::Outcome::Damaged, 2, "damaged or cut short"}, 1500ms};
+        const std::string line = JsonRecord(task, batch::FieldsOf(result));
+        const auto record = ParseReportLine(line);
+        ASSERT_TRUE(record) << line;
+        EXPECT_EQ(record->input, name) << line;
+        EXPECT_EQ(record->outcome, "damaged");
+        EXPECT_EQ(record->reason, "damaged or cut short");
+    }
+}
+
+TEST(ReportLine, LineCutShortByAKillIsNoRecord)
+{
+    const Task task{"raw/a.tif", "out/a.QRF", std::nullopt};
+    const std::string line = JsonRecord(task, batch::FieldsOf({{batch::Outcome::Converted, 0, {}}, 10ms}));
+    for (size_t size : {size_t{0}, size_t{1}, line.size() / 2, line.size() - 1})
+        EXPECT_FALSE(ParseReportLine(line.substr(0, size))) << line.substr(0, size);
+    EXPECT_TRUE(ParseReportLine(line));
+    EXPECT_FALSE(ParseReportLine("{\"input\": \"a.tif\"}")); // no outcome
 }

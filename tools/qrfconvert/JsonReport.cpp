@@ -8,52 +8,31 @@
 namespace qrfconvert {
 namespace {
 
-std::string OutcomeKey(batch::Outcome outcome)
-{
-    std::string key = batch::OutcomeName(outcome);
-    for (char& c : key)
-        if (c == ' ')
-            c = '_';
-    return key;
-}
-
-std::string Seconds(std::chrono::steady_clock::duration d)
+std::string Seconds(double seconds)
 {
     char text[32];
-    std::snprintf(text, sizeof text, "%.3f", std::chrono::duration<double>(d).count());
+    std::snprintf(text, sizeof text, "%.3f", seconds);
     return text;
 }
 
 // "key": the name as a JSON string; a name that is not UTF-8 cannot be told exactly in one, so its bytes
 // follow in "key_base64" as well, from which a script gets the file's real name.
-void WriteName(std::ostream& out, const char* key, const std::filesystem::path& name)
+std::string NameField(const char* key, const std::filesystem::path& name)
 {
-    out << '"' << key << "\": ";
-    if (name.empty()) {
-        out << "null";
-        return;
-    }
+    std::string field = std::string("\"") + key + "\": ";
+    if (name.empty())
+        return field + "null";
     const std::string bytes = name.string();
-    out << JsonString(bytes);
+    field += JsonString(bytes);
     if (!IsUtf8(bytes))
-        out << ", \"" << key << "_base64\": \"" << Base64(bytes) << '"';
+        field.append(", \"").append(key).append("_base64\": \"").append(Base64(bytes)).append("\"");
+    return field;
 }
 
-void WriteEntry(std::ostream& out, const Task& task, const std::string& outcome, int code,
-                const std::string& reason, const std::string* seconds, bool last,
-                const bool* verified = nullptr)
+void WriteEntries(std::ostream& out, const std::vector<std::string>& records)
 {
-    out << "    {";
-    WriteName(out, "input", task.input);
-    out << ", ";
-    WriteName(out, "output", task.output);
-    out << ", \"outcome\": " << JsonString(outcome) << ", \"code\": " << code
-        << ", \"reason\": " << JsonString(reason);
-    if (verified)
-        out << ", \"verified\": " << (*verified ? "true" : "false");
-    if (seconds)
-        out << ", \"seconds\": " << *seconds;
-    out << (last ? "}\n" : "},\n");
+    for (size_t i = 0; i < records.size(); ++i)
+        out << "    " << records[i] << (i + 1 == records.size() ? "\n" : ",\n");
 }
 
 } // namespace
@@ -88,47 +67,59 @@ std::string JsonString(std::string_view text)
     return s + "\"";
 }
 
-void WriteJsonReport(std::ostream& out, const std::vector<Task>& tasks, const Results& results,
-                     std::chrono::steady_clock::duration elapsed, bool interrupted)
+std::string JsonRecord(const Task& task, const batch::ResultFields& fields)
 {
+    std::string record = "{" + NameField("input", task.input) + ", " + NameField("output", task.output);
+    record += ", \"outcome\": " + JsonString(fields.outcome) + ", \"code\": " + std::to_string(fields.code) +
+              ", \"reason\": " + JsonString(fields.reason);
+    if (fields.started)
+        record += std::string(", \"verified\": ") + (fields.verified ? "true" : "false") +
+                  ", \"seconds\": " + Seconds(fields.seconds);
+    return record + "}";
+}
+
+void WriteJsonReport(std::ostream& out, const std::vector<Task>& tasks, const Results& results,
+                     std::chrono::steady_clock::duration elapsed, batch::StopCause stopped)
+{
+    std::vector<std::string> records;
+    for (size_t i = 0; i < tasks.size(); ++i)
+        records.push_back(JsonRecord(tasks[i], results[i] ? batch::FieldsOf(*results[i])
+                                                          : batch::NotStartedFields(stopped)));
     out << "{\n  \"files\": [\n";
-    for (size_t i = 0; i < tasks.size(); ++i) {
-        const bool last = i + 1 == tasks.size();
-        if (!results[i]) {
-            WriteEntry(out, tasks[i], "not_started", -1, "the run was interrupted before this file", nullptr,
-                       last);
-            continue;
-        }
-        const batch::ConvertResult& r = results[i]->result;
-        const std::string seconds = Seconds(results[i]->time);
-        WriteEntry(out, tasks[i], OutcomeKey(r.outcome), r.code, ReasonForPerson(r), &seconds, last,
-                   &r.verified);
-    }
+    WriteEntries(out, records);
     const Counts c = CountResults(results);
     out << "  ],\n  \"summary\": {\"total\": " << tasks.size() << ", \"converted\": " << c.converted
         << ", \"skipped\": " << c.skipped << ", \"failed\": " << c.failed
         << ", \"not_started\": " << c.notStarted << ", \"verified\": " << c.verified
-        << ", \"seconds\": " << Seconds(elapsed) << ", \"interrupted\": " << (interrupted ? "true" : "false")
-        << "}\n}\n";
+        << ", \"seconds\": " << Seconds(std::chrono::duration<double>(elapsed).count())
+        << ", \"interrupted\": " << (stopped == batch::StopCause::Interrupted ? "true" : "false")
+        << ", \"disk_full\": " << (stopped == batch::StopCause::DiskFull ? "true" : "false") << "}\n}\n";
 }
 
 void WriteJsonDryRun(std::ostream& out, const std::vector<Task>& tasks, bool force)
 {
-    out << "{\n  \"dry_run\": true,\n  \"files\": [\n";
-    for (size_t i = 0; i < tasks.size(); ++i) {
-        const bool last = i + 1 == tasks.size();
-        switch (DryRunActionFor(tasks[i], force)) {
-        case DryRunAction::Convert: WriteEntry(out, tasks[i], "would_convert", -1, "", nullptr, last); break;
+    std::vector<std::string> records;
+    batch::OutputFolderIndex existing;
+    for (const Task& task : tasks) {
+        batch::ResultFields fields;
+        fields.started = false;
+        switch (DryRunActionFor(task, force, existing)) {
+        case DryRunAction::Convert:
+            fields.outcome = "would_convert";
+            break;
         case DryRunAction::Skip:
-            WriteEntry(out, tasks[i], "would_skip", -1,
-                       "the output already exists; use --force to replace it", nullptr, last);
+            fields.outcome = "would_skip";
+            fields.reason = "the output already exists; use --force to replace it";
             break;
         case DryRunAction::Fail:
-            WriteEntry(out, tasks[i], OutcomeKey(tasks[i].preset->outcome), -1, tasks[i].preset->reason,
-                       nullptr, last);
+            fields.outcome = batch::OutcomeKey(task.preset->outcome);
+            fields.reason = task.preset->reason;
             break;
         }
+        records.push_back(JsonRecord(task, fields));
     }
+    out << "{\n  \"dry_run\": true,\n  \"files\": [\n";
+    WriteEntries(out, records);
     out << "  ]\n}\n";
 }
 

@@ -1,4 +1,5 @@
-// --json: one object on standard output that lists every file with its outcome.
+// --json: one object on standard output that lists every file with its outcome; --report: the same
+// records, one JSON line per file as it finishes.
 #ifndef QRFCONVERT_JSONREPORT_H
 #define QRFCONVERT_JSONREPORT_H
 
@@ -13,13 +14,16 @@ namespace qrfconvert {
 // report always parses.
 std::string JsonString(std::string_view text);
 
-// {"files": [{"input", "output", "outcome", "code", "reason", "seconds"}...], "summary": {...}}
-// A file name that is not UTF-8 shows with U+FFFD in "input" or "output" and whole, as base64 of its
-// bytes, in "input_base64" or "output_base64" beside it.
-// outcome: converted, skipped, not_supported, out_of_memory, read_incomplete, cannot_read_input,
-// cannot_write_output, or not_started when the run was interrupted first.
+// One file's record: {"input", "output", "outcome", "code", "reason", "verified", "seconds"} (the last two
+// only for a file that was started). A file name that is not UTF-8 shows with U+FFFD in "input" or
+// "output" and whole, as base64 of its bytes, in "input_base64" or "output_base64" beside it.
+std::string JsonRecord(const Task& task, const batch::ResultFields& fields);
+
+// {"files": [record...], "summary": {...}}
+// outcome: batch::OutcomeKey's values, or not_started when the run was interrupted or stopped at a full
+// disk first.
 void WriteJsonReport(std::ostream& out, const std::vector<Task>& tasks, const Results& results,
-                     std::chrono::steady_clock::duration elapsed, bool interrupted);
+                     std::chrono::steady_clock::duration elapsed, batch::StopCause stopped);
 
 // The same shape for --dry-run, with outcomes would_convert, would_skip or the failure's own.
 void WriteJsonDryRun(std::ostream& out, const std::vector<Task>& tasks, bool force);

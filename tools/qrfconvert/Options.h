@@ -2,6 +2,8 @@
 #ifndef QRFCONVERT_OPTIONS_H
 #define QRFCONVERT_OPTIONS_H
 
+#include "Shard.h"
+
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -11,8 +13,8 @@ namespace qrfconvert {
 enum class Verbosity { Quiet, Normal, Verbose };
 
 struct Options {
-    std::vector<std::filesystem::path> sources;    // folders (their .tif files) or single files
-    std::optional<std::filesystem::path> output;   // absent: each output next to its input
+    std::vector<std::filesystem::path> sources;  // folders (their .tif files) or single files
+    std::optional<std::filesystem::path> output; // absent: each output next to its input
     bool recursive = false;
     unsigned jobs = 1;
     bool force = false;
@@ -21,6 +23,19 @@ struct Options {
     bool dryRun = false;
     bool json = false;
     Verbosity verbosity = Verbosity::Normal;
+
+    // For job runners.
+    std::optional<std::filesystem::path> filesFrom; // a list of sources, one a line; "-": standard input
+    bool nullSeparated = false;                     // the list (and --missing) separated by NUL bytes
+    std::optional<std::filesystem::path> base; // with output: outputs mirror the inputs' folders below it
+    std::optional<batch::Shard> shard;
+    std::optional<std::filesystem::path> report; // JSON Lines, one line per finished file, appended
+    bool keepGoing = false;                      // after a full disk, try the remaining files anyway
+
+    // --merge-reports: sources are the shards' reports; with filesFrom, the inputs none finished are
+    // written to missing ("-": standard output).
+    bool mergeReports = false;
+    std::optional<std::filesystem::path> missing;
 };
 
 // Exit codes of the program.

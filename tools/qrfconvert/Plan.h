@@ -1,32 +1,19 @@
-// Which files a run converts and where each output goes, decided before anything is written.
+// Which files a run converts and where each output goes, decided before anything is written: batch's plan
+// (BatchPlan.h) from the command line's sources and options.
 #ifndef QRFCONVERT_PLAN_H
 #define QRFCONVERT_PLAN_H
 
-#include "Batch.h"
+#include "BatchPlan.h"
 #include "Options.h"
-#include "RunTasks.h"
-
-#include <filesystem>
-#include <optional>
-#include <string>
-#include <vector>
 
 namespace qrfconvert {
 
 using Task = batch::Task;
+using Plan = batch::BatchPlan;
+using batch::CreateOutputFolders;
 
-struct Plan {
-    std::vector<Task> tasks;
-    std::vector<std::string> notes; // things a person should know that are no failure (an empty folder)
-};
-
-// Expands the sources into tasks in a stable order: sources as given, each folder's files by name,
-// subfolders by name. An input listed twice is converted once; a second input that would write the
-// same output as an earlier one fails with a reason instead of overwriting it.
+// The command line's sources (and those of --files-from) planned with its output, base, recursion and shard.
 Plan BuildPlan(const Options& options);
-
-// Creates the output folders the tasks need; a folder that cannot be made fails its tasks.
-void CreateOutputFolders(Plan& plan);
 
 } // namespace qrfconvert
 

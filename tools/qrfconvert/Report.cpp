@@ -11,11 +11,6 @@ namespace fs = std::filesystem;
 
 namespace qrfconvert {
 
-bool IsFailure(batch::Outcome outcome)
-{
-    return outcome != batch::Outcome::Converted && outcome != batch::Outcome::Skipped;
-}
-
 Counts CountResults(const Results& results)
 {
     Counts c;
@@ -44,18 +39,11 @@ std::string FormatDuration(std::chrono::steady_clock::duration d)
     return text;
 }
 
-std::string ReasonForPerson(const batch::ConvertResult& r)
-{
-    if (r.outcome == batch::Outcome::Skipped)
-        return r.reason + "; use --force to replace it";
-    return r.reason;
-}
-
-DryRunAction DryRunActionFor(const Task& task, bool force)
+DryRunAction DryRunActionFor(const Task& task, bool force, batch::OutputFolderIndex& existing)
 {
     if (task.preset)
         return DryRunAction::Fail;
-    if (!force && batch::AnythingAt(task.output))
+    if (!force && existing.Find(task.output).kind != batch::ExistingKind::Nothing)
         return DryRunAction::Skip;
     return DryRunAction::Convert;
 }
@@ -63,8 +51,9 @@ DryRunAction DryRunActionFor(const Task& task, bool force)
 void PrintDryRun(std::ostream& out, const std::vector<Task>& tasks, bool force)
 {
     size_t convert = 0, skip = 0, fail = 0;
+    batch::OutputFolderIndex existing;
     for (const Task& task : tasks) {
-        switch (DryRunActionFor(task, force)) {
+        switch (DryRunActionFor(task, force, existing)) {
         case DryRunAction::Convert:
             out << "would convert  " << ForTerminal(task.input.string()) << " -> "
                 << ForTerminal(task.output.string()) << '\n';
@@ -87,7 +76,7 @@ void PrintDryRun(std::ostream& out, const std::vector<Task>& tasks, bool force)
 }
 
 void PrintSummary(std::ostream& out, const std::vector<Task>& tasks, const Results& results,
-                  std::chrono::steady_clock::duration elapsed, Verbosity verbosity, bool interrupted)
+                  std::chrono::steady_clock::duration elapsed, Verbosity verbosity, batch::StopCause stopped)
 {
     const Counts c = CountResults(results);
     if (verbosity != Verbosity::Quiet) {
@@ -96,9 +85,15 @@ void PrintSummary(std::ostream& out, const std::vector<Task>& tasks, const Resul
             out << " (" << c.verified << " verified)";
         out << ", skipped " << c.skipped << ", failed " << c.failed << " of " << tasks.size()
             << (tasks.size() == 1 ? " file" : " files") << " in " << FormatDuration(elapsed) << ".\n";
-        if (interrupted)
-            out << "Interrupted: " << c.notStarted << (c.notStarted == 1 ? " file was" : " files were")
+        const char* files = c.notStarted == 1 ? " file was" : " files were";
+        if (stopped == batch::StopCause::Interrupted)
+            out << "Interrupted: " << c.notStarted << files
                 << " not started; run the command again without --force to convert only what is missing.\n";
+        else if (stopped == batch::StopCause::DiskFull)
+            out << "Disk full: " << c.notStarted << files
+                << " not started once a file found the destination full; free some space and run the "
+                   "command again without --force to convert only what is missing (--keep-going tries "
+                   "every file anyway).\n";
     }
     if (c.failed == 0)
         return;

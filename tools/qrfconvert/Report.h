@@ -5,6 +5,7 @@
 #include "JobRunner.h"
 #include "Options.h"
 #include "Plan.h"
+#include "ResultText.h"
 
 #include <chrono>
 #include <optional>
@@ -24,24 +25,23 @@ struct Counts {
     size_t notStarted = 0;
 };
 
-bool IsFailure(batch::Outcome outcome);
+using batch::IsFailure;
+using batch::ReasonForPerson;
 Counts CountResults(const Results& results);
 
 // "0:07", "1:02:03".
 std::string FormatDuration(std::chrono::steady_clock::duration d);
 
-// The reason as the command line tells it: a skip says how to replace the file.
-std::string ReasonForPerson(const batch::ConvertResult& r);
-
 // What a dry run would do with one task.
 enum class DryRunAction { Convert, Skip, Fail };
-DryRunAction DryRunActionFor(const Task& task, bool force);
+// existing: the outputs' folders, each listed once for the whole dry run.
+DryRunAction DryRunActionFor(const Task& task, bool force, batch::OutputFolderIndex& existing);
 
 void PrintDryRun(std::ostream& out, const std::vector<Task>& tasks, bool force);
 
 // The closing summary: counts and time, then every failed file with its reason (all that Quiet keeps).
 void PrintSummary(std::ostream& out, const std::vector<Task>& tasks, const Results& results,
-                  std::chrono::steady_clock::duration elapsed, Verbosity verbosity, bool interrupted);
+                  std::chrono::steady_clock::duration elapsed, Verbosity verbosity, batch::StopCause stopped);
 
 } // namespace qrfconvert
 

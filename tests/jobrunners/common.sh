@@ -52,6 +52,14 @@ check_merged_report() {
     status=$?
     cat "$dir/merged.txt"
     [ $status -eq 1 ] || fail "the merged report should end with exit 1 (three bad inputs), got $status"
+    # Every listed input counted once in the whole run's summary ("converted C, skipped S, failed F of T files").
+    local total counts
+    total=$(wc -l <"$dir/list")
+    counts=$(grep -oE 'converted [0-9]+, skipped [0-9]+, failed [0-9]+ of [0-9]+ files' "$dir/merged.txt" |
+        tr -dc '0-9 ' | tr -s ' ')
+    read -r c s f t <<<"$counts"
+    [ "${t:-}" = "$total" ] && [ $((c + s + f)) -eq "$total" ] ||
+        fail "the merged summary does not count each of the $total inputs once ('$counts')"
     bad_inputs "$dir" | diff - <(sort "$dir/missing") >&2 ||
         fail "the merge's list of unfinished inputs is not exactly the bad inputs"
     /usr/bin/python3 - "$dir/list" "$@" <<'PY' || fail "the shards' reports do not cover the list as merged"

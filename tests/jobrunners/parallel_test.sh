@@ -49,7 +49,7 @@ for _ in $(seq 600); do
 done
 [ -s "$work/reports/shard-1-of-$shards.jsonl" ] || fail "the first shard reported nothing within 30 s"
 kill -KILL -- -"$run_pid"
-wait "$run_pid" 2>/dev/null
+{ wait "$run_pid"; } 2>/dev/null
 run_pid=
 
 "${recipe[@]}" >"$work/second.log" 2>&1 || { cat "$work/second.log" >&2; fail "the resumed run failed"; }

@@ -5,7 +5,8 @@ fail() {
     exit 1
 }
 
-# Writes COUNT sample raw files of both models under DIR/raw (two folders, one name with a space) and three
+# Writes COUNT sample raw files under DIR/raw (two folders; model 1, the smaller, with every eighth of model 2,
+# to keep the tests short) and three
 # inputs qrfconvert refuses (not a TIFF, cut short, empty), and lists them all in DIR/list, one path a line.
 make_inputs() {
     local make_sample=$1 dir=$2 count=$3 i sub name
@@ -14,11 +15,11 @@ make_inputs() {
         sub="card A"
         [ $((i % 2)) -eq 0 ] && sub="card B"
         name=$(printf 'IMG_%04d.tif' "$i")
-        "$make_sample" --model $((1 + i % 2)) --seed "$i" -o "$dir/raw/$sub/$name" >/dev/null ||
+        "$make_sample" --model $((i % 8 == 0 ? 2 : 1)) --seed "$i" -o "$dir/raw/$sub/$name" >/dev/null ||
             fail "make_sample_raw could not write $name"
     done
     echo "not a raw file" >"$dir/raw/card A/notes.tif"
-    head -c 3000 "$dir/raw/card B/IMG_0002.tif" >"$dir/raw/card B/cut short.tif"
+    head -c 3000 "$dir/raw/card B/IMG_0008.tif" >"$dir/raw/card B/cut short.tif"
     : >"$dir/raw/card A/empty.tif"
     find "$dir/raw" -name '*.tif' | sort >"$dir/list"
 }

@@ -39,12 +39,17 @@ trap 'exit 130' INT TERM
 # The cluster's folder must be reachable by the daemons whoever runs them.
 chmod 0755 "$work"
 
+# Each phase's time, in the test's output.
+phase() { echo "[$SECONDS s] $*"; }
 shards=4
 make_inputs "$make_sample" "$work" 40
+phase "43 inputs made"
 reference_run "$qrfconvert" "$work"
+phase "one-machine run done"
 
 conf=$("$here/slurm-loopback" start "$cluster") || fail "the loopback cluster did not start"
 export "${conf?}"
+phase "cluster started"
 export QRFCONVERT=$qrfconvert
 mkdir -p "$work/logs"
 sbatch_script=$src/examples/slurm/convert-array.sbatch
@@ -84,16 +89,18 @@ for _ in $(seq 600); do
 done
 [ -n "$victim" ] || fail "no task could be caught mid-shard to be killed"
 done_before=$(wc -l <"$work/reports/shard-$victim-of-$shards.jsonl")
-echo "killed shard $victim's qrfconvert after $done_before reported inputs"
+phase "killed shard $victim's qrfconvert after $done_before reported inputs"
 wait_for_job "$job"
+phase "array ended"
 
 unfinished=$("$src/examples/slurm/unfinished-shards" "$work/reports" $shards)
 [ "$unfinished" = "$victim" ] || fail "unfinished-shards named '$unfinished', expected the killed shard $victim"
 rerun=$(submit "$unfinished") || fail "sbatch refused the resubmission"
 wait_for_job "$rerun"
+phase "shard $victim resubmitted and ended"
 "$src/examples/slurm/unfinished-shards" "$work/reports" $shards &&
     fail "a shard is still unfinished after the resubmission"
 
 check_outputs_match "$work" "$work/qrf"
 check_merged_report "$qrfconvert" "$work" "$work"/reports/shard-*-of-$shards.jsonl
-echo "PASS"
+phase "PASS"

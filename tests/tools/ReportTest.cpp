@@ -175,7 +175,7 @@ TEST(ProgressOnATerminal, NamesWithEscapesAndStrayBytesNeverReachTheTerminalRaw)
 
 TEST(ReportLine, EveryNameComesBackByteForByteFromTheLineWrittenForIt)
 {
-    for (const std::string name : {std::string("raw/IMG_0001.tif"), std::string("raw/\x8E\xCA\x90\x5E.tif"),
+    for (const std::string& name : {std::string("raw/IMG_0001.tif"), std::string("raw/\x8E\xCA\x90\x5E.tif"),
                                    std::string("raw/a \"b\"\\c\n\xE5\x86\x99.tif")}) {
         const Task task{name, "out/x.QRF", std::nullopt};
         const TaskResult result{{batch::Outcome::Damaged, 2, "damaged or cut short"}, 1500ms};

@@ -1,0 +1,2 @@
+"""Placeholder."""
+def convert(): pass

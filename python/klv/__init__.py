@@ -114,50 +114,71 @@ def _jobs(jobs: object) -> int:
     return jobs
 
 
-def _run(tasks: list[tuple[bytes, bytes]], jobs: int, overwrite: bool, verify: bool,
-         keep_mtime: bool) -> Iterator[FileResult]:
-    """Converts planned (input, output) pairs on the batch core's runner, yielding each as it finishes.
-    Leaving early (close, an exception) starts no further file and waits for those under way."""
+def _shard(shard: object) -> Optional[str]:
+    """"I/N" for the planner, from "I/N" or (I, N); the planner checks the numbers (ValueError)."""
+    if shard is None or isinstance(shard, str):
+        return shard
+    if (isinstance(shard, tuple) and len(shard) == 2
+            and all(isinstance(n, int) and not isinstance(n, bool) for n in shard)):
+        return f"{shard[0]}/{shard[1]}"
+    raise TypeError(f"shard must be \"I/N\" or a tuple (I, N), not {shard!r}")
+
+
+class _Plan:
+    """A planned run: the (input, output) pairs to convert, the inputs that failed before any conversion,
+    the notes a person should read and how many inputs the other shards take. Output folders are made."""
+
+    def __init__(self, sources: list[bytes], output: Optional[bytes], base: Optional[bytes], recursive: bool,
+                 shard: Optional[str]) -> None:
+        planned, self.notes, self.in_other_shards = _klv.plan(sources, output, base, recursive, shard)
+        self.tasks: list[tuple[bytes, bytes]] = []
+        self.failed: list[FileResult] = []
+        for input, out, preset in planned:
+            if preset is None:
+                self.tasks.append((input, out))
+            else:
+                self.failed.append(result_from(input, out, preset))
+
+
+def _run(tasks: list[tuple[bytes, bytes]], jobs: int, overwrite: bool, verify: bool, keep_mtime: bool,
+         keep_going: bool = False) -> Iterator[FileResult]:
+    """Converts planned (input, output) pairs on the batch core's runner, yielding each as it finishes,
+    then those never started (after a full disk, unless keep_going) with outcome "not_started". Leaving
+    early (close, an exception, Ctrl-C) starts no further file and waits for those under way."""
     if not tasks:
         return
-    run = _klv.Run(tasks, jobs, overwrite, verify, keep_mtime)
+    run = _klv.Run(tasks, jobs, keep_going, overwrite, verify, keep_mtime)
     try:
         while (finished := run.next()) is not None:
             index, values, seconds = finished
             yield result_from(tasks[index][0], tasks[index][1], values, seconds)
+        for index, values in run.not_started():
+            yield result_from(tasks[index][0], tasks[index][1], values)
     finally:
         run.close()
 
 
-def _plan(sources: list[bytes], output: Optional[bytes], recursive: bool
-          ) -> tuple[list[tuple[bytes, bytes]], list[FileResult], list[str]]:
-    """The run's (input, output) pairs to convert, the inputs that fail before any conversion, and the
-    notes a person should read; output folders are made."""
-    planned, notes = _klv.plan(sources, output, recursive)
-    tasks, failed = [], []
-    for input, out, preset in planned:
-        if preset is None:
-            tasks.append((input, out))
-        else:
-            failed.append(result_from(input, out, preset))
-    return tasks, failed, notes
-
-
 def convert_files(sources: Union[PathArg, Iterable[PathArg]], output: Optional[PathArg] = None, *,
                   recursive: bool = False, jobs: Optional[int] = None, overwrite: bool = False,
-                  verify: bool = False, keep_mtime: bool = False,
-                  shard: Union[None, str, tuple[int, int]] = None) -> Iterator[FileResult]:
+                  verify: bool = False, shard: Union[None, str, tuple[int, int]] = None,
+                  keep_mtime: bool = False, keep_going: bool = False,
+                  base: Optional[PathArg] = None) -> Iterator[FileResult]:
     """Converts files and folders as qrfconvert does, yielding one FileResult per input as each finishes.
 
     Each source is a file (converted whatever its extension) or a folder (its .tif files, any case;
     ``recursive`` adds its subfolders, mirrored below ``output``). ``output`` None writes each QRF file
-    beside its input. ``jobs`` conversions run at once (default: the number of processors), each in
-    its own thread without the GIL. An existing output is left alone and reported as "skipped" unless
-    ``overwrite``. Two inputs with one output (a.tif and a.TIF) are not both written. A file's failure is
-    its result, never an exception: check ``result.ok`` and ``result.reason`` (``result.error()`` gives
-    the exception convert_file would raise). TypeError comes at once for arguments of the wrong kind.
+    beside its input; with ``base`` (a folder above every input) each output goes to ``output`` / the
+    input's folder below ``base``. ``jobs`` conversions run at once (default: the number of processors),
+    each in its own thread without the GIL. An existing output is left alone and reported as "skipped"
+    unless ``overwrite``. Two inputs with one output (a.tif and a.TIF) are not both written.
+    ``shard`` ("I/N" or (I, N)) takes only the inputs of shard I of N, as qrfconvert --shard does: the
+    shards of one list are disjoint and together hold every input. Once a file finds the disk full no
+    further file starts (those are reported "not_started") unless ``keep_going``.
 
-    Leaving the loop early starts no further file; the conversions under way finish first.
+    A file's failure is its result, never an exception: check ``result.ok`` and ``result.reason``
+    (``result.error()`` gives the exception convert_file would raise). TypeError and ValueError come at
+    once for arguments of the wrong kind or value. Leaving the loop early starts no further file; the
+    conversions under way finish first.
 
     >>> for r in klv.convert_files(["raw"], "qrf", recursive=True):
     ...     if not r.ok:
@@ -165,22 +186,17 @@ def convert_files(sources: Union[PathArg, Iterable[PathArg]], output: Optional[P
     """
     source_list = _sources_list(sources)
     out = None if output is None else _fs_bytes(output, "output")
+    base_bytes = None if base is None else _fs_bytes(base, "base")
     options = (_jobs(jobs), _flag(overwrite, "overwrite"), _flag(verify, "verify"),
-               _flag(keep_mtime, "keep_mtime"))
+               _flag(keep_mtime, "keep_mtime"), _flag(keep_going, "keep_going"))
     recursive = _flag(recursive, "recursive")
-    if shard is not None:
-        raise NotImplementedError("shard")
+    shard_text = _shard(shard)
+    if shard_text is not None:
+        _klv.plan([], None, None, False, shard_text)  # a shard that is no shard fails here, at the call
 
     def results() -> Iterator[FileResult]:
-        tasks, failed, _notes = _plan(source_list, out, recursive)
-        yield from failed
-        yield from _run(tasks, *options)
+        plan = _Plan(source_list, out, base_bytes, recursive, shard_text)
+        yield from plan.failed
+        yield from _run(plan.tasks, *options)
 
     return results()
-
-
-# Shown and pickled under the package's own name.
-for _public in (FileResult, Error, NotSupportedError, ConversionError, OutOfMemoryError, InputChangedError,
-                VerifyError, FileError, OutputExistsError, InputNotFoundError, PermissionDeniedError):
-    _public.__module__ = __name__
-del _public

@@ -53,7 +53,8 @@ def _rebuild(cls: type, reason: str, path: Any, keywords: dict[str, Any]) -> Err
 
 
 class NotSupportedError(Error, ValueError):
-    """Not a raw file of a supported camera. ``refusal`` tells which kind: "not_tiff" (no TIFF file at
+    """Not a raw file of a supported camera (outcome "not_supported"), a supported camera's file cut short
+    or broken ("damaged") or an empty file ("empty"). ``refusal`` tells which kind: "not_tiff" (no TIFF file at
     all), "no_model" (a TIFF file that names no camera), "other_camera" (``model`` names it) or "damaged"
     (a supported camera's file that could not be converted, a cut-short one included)."""
 
@@ -110,6 +111,9 @@ _FILE_ERRORS = {
 
 _BY_OUTCOME: dict[str, type[Error]] = {
     "not_supported": NotSupportedError,
+    "damaged": NotSupportedError,
+    "empty": NotSupportedError,
+    "not_started": Error,
     "read_incomplete": ConversionError,
     "out_of_memory": OutOfMemoryError,
     "input_changed": InputChangedError,

@@ -3,12 +3,17 @@
 
 namespace klvpy {
 
-FileRun::FileRun(std::vector<batch::Task> tasks, unsigned jobs, const batch::ConvertOptions& options)
+FileRun::FileRun(std::vector<batch::Task> tasks, const batch::RunSettings& settings,
+                 const batch::ConvertOptions& options)
     : tasks_(std::move(tasks))
 {
-    runner_ = std::thread([this, jobs, options] {
-        batch::RunTasks(tasks_, jobs, options, stop_, *this);
+    runner_ = std::thread([this, settings, options] {
+        const batch::StartFunction convert = [&options](const batch::Task& task, batch::InputBuffer& buffer) {
+            return batch::StartConvertFile(task.input, task.output, options, buffer);
+        };
+        batch::RunReport report = batch::RunBatch(tasks_, settings, convert, stop_, *this);
         const std::lock_guard lock(mutex_);
+        report_ = std::move(report);
         ended_ = true;
         changed_.notify_all();
     });
@@ -48,6 +53,23 @@ bool FileRun::Done()
 {
     const std::lock_guard lock(mutex_);
     return ended_ && finished_.empty();
+}
+
+batch::StopCause FileRun::Stopped()
+{
+    const std::lock_guard lock(mutex_);
+    return report_.stopped;
+}
+
+std::vector<size_t> FileRun::NotStarted()
+{
+    const std::lock_guard lock(mutex_);
+    std::vector<size_t> indices;
+    if (ended_)
+        for (size_t i = 0; i < report_.results.size(); ++i)
+            if (!report_.results[i])
+                indices.push_back(i);
+    return indices;
 }
 
 } // namespace klvpy

@@ -22,8 +22,10 @@ public:
         batch::TaskResult result;
     };
 
-    // Starts converting at once; jobs threads, at most jobs files in memory.
-    FileRun(std::vector<batch::Task> tasks, unsigned jobs, const batch::ConvertOptions& options);
+    // Starts converting at once, on batch's runner with these settings (jobs threads, at most jobs files
+    // in memory, the full-disk policy).
+    FileRun(std::vector<batch::Task> tasks, const batch::RunSettings& settings,
+            const batch::ConvertOptions& options);
     // Stops the run: no further file starts, those under way finish (their outputs whole or absent).
     ~FileRun();
     FileRun(const FileRun&) = delete;
@@ -33,6 +35,9 @@ public:
     // tells whether any can still come.
     std::optional<FinishedFile> Next(std::chrono::milliseconds wait);
     bool Done();
+    // Once Done: why some tasks were not started (None when all were), and which.
+    batch::StopCause Stopped();
+    std::vector<size_t> NotStarted();
     // No further file is started.
     void Stop() { stop_.store(true); }
     // Stop, then wait for the files under way; their results stay for Next.
@@ -49,6 +54,7 @@ private:
     std::condition_variable changed_;
     std::deque<FinishedFile> finished_;
     bool ended_ = false;
+    batch::RunReport report_;
     std::thread runner_;
 };
 

@@ -74,17 +74,30 @@ PYBIND11_MODULE(_klv, m)
     m.def("convert_file", &ConvertFile, py::arg("input"), py::arg("output"), py::arg("overwrite"),
           py::arg("verify"), py::arg("keep_mtime"));
     m.def("output_path_for", &OutputPathFor, py::arg("input"), py::arg("folder"));
-    m.def("plan", &PlanRun, py::arg("sources"), py::arg("output"), py::arg("recursive"));
+    m.def("plan", &PlanRun, py::arg("sources"), py::arg("output"), py::arg("base"), py::arg("recursive"),
+          py::arg("shard"));
 
     py::class_<FileRun>(m, "Run")
-        .def(py::init([](const py::list& tasks, unsigned jobs, bool overwrite, bool verify, bool keepMtime) {
+        .def(py::init([](const py::list& tasks, unsigned jobs, bool keepGoing, bool overwrite, bool verify,
+                         bool keepMtime) {
                  std::vector<batch::Task> planned = TasksFromPython(tasks);
+                 const batch::RunSettings settings{jobs, keepGoing ? batch::DiskFullPolicy::KeepGoing
+                                                                   : batch::DiskFullPolicy::StopStarting};
                  py::gil_scoped_release released;
-                 return std::make_unique<FileRun>(std::move(planned), jobs,
+                 return std::make_unique<FileRun>(std::move(planned), settings,
                                                   Options(overwrite, verify, keepMtime));
              }),
-             py::arg("tasks"), py::arg("jobs"), py::arg("overwrite"), py::arg("verify"),
-             py::arg("keep_mtime"))
+             py::arg("tasks"), py::arg("jobs"), py::arg("keep_going"), py::arg("overwrite"),
+             py::arg("verify"), py::arg("keep_mtime"))
+        .def("not_started",
+             [](FileRun& run) {
+                 // (index, result) of each task never started; call once next() has given None.
+                 py::list files;
+                 const py::tuple why = NotStartedTuple(run.Stopped());
+                 for (const size_t index : run.NotStarted())
+                     files.append(py::make_tuple(index, why));
+                 return files;
+             })
         .def("next", &NextFinished)
         .def("stop", &FileRun::Stop, py::call_guard<py::gil_scoped_release>())
         .def("close", &FileRun::Close, py::call_guard<py::gil_scoped_release>());

@@ -1,6 +1,8 @@
 // Results into Python values.
 #include "ResultTuple.h"
 
+#include "ResultText.h"
+
 #include <cerrno>
 #include <string>
 #include <system_error>
@@ -9,15 +11,6 @@ namespace py = pybind11;
 
 namespace klvpy {
 namespace {
-
-std::string OutcomeKey(batch::Outcome outcome)
-{
-    std::string key = batch::OutcomeName(outcome);
-    for (char& c : key)
-        if (c == ' ')
-            c = '_';
-    return key;
-}
 
 const char* RefusalKey(batch::RefusalKind kind)
 {
@@ -78,15 +71,29 @@ int ErrorNumberOf(const batch::ConvertResult& result)
     }
 }
 
+py::tuple ResultTuple(const batch::TaskResult& taskResult)
+{
+    const batch::ConvertResult& result = taskResult.result;
+    const batch::ResultFields fields = batch::FieldsOf(taskResult);
+    const int error = ErrorNumberOf(result);
+    const bool refused = result.outcome == batch::Outcome::NotSupported ||
+                         result.outcome == batch::Outcome::Damaged || result.outcome == batch::Outcome::Empty;
+    const py::object refusal =
+        refused ? py::object(py::str(RefusalKey(result.refusal))) : py::object(py::none());
+    return py::make_tuple(fields.outcome, fields.code, FsText(fields.reason), refusal, FsText(result.model),
+                          fields.verified, error ? py::object(py::int_(error)) : py::object(py::none()));
+}
+
 py::tuple ResultTuple(const batch::ConvertResult& result)
 {
-    const int error = ErrorNumberOf(result);
-    const py::object refusal = result.outcome == batch::Outcome::NotSupported
-                                   ? py::object(py::str(RefusalKey(result.refusal)))
-                                   : py::object(py::none());
-    return py::make_tuple(OutcomeKey(result.outcome), result.code, FsText(result.reason), refusal,
-                          FsText(result.model), result.verified,
-                          error ? py::object(py::int_(error)) : py::object(py::none()));
+    return ResultTuple(batch::TaskResult{result, {}});
+}
+
+py::tuple NotStartedTuple(batch::StopCause cause)
+{
+    const batch::ResultFields fields = batch::NotStartedFields(cause);
+    return py::make_tuple(fields.outcome, fields.code, FsText(fields.reason), py::none(), py::str(), false,
+                          py::none());
 }
 
 } // namespace klvpy

@@ -3,17 +3,20 @@
 #ifndef KLV_PYTHON_RESULTTUPLE_H
 #define KLV_PYTHON_RESULTTUPLE_H
 
-#include "Batch.h"
+#include "RunTasks.h"
 
 #include <pybind11/pybind11.h>
 
 namespace klvpy {
 
-// (outcome, code, reason, refusal, model, verified, errno): outcome as qrfconvert's --json names it
-// ("converted", "not_supported", ...), refusal one of "not_tiff", "no_model", "other_camera", "damaged" for
-// a refused file and None otherwise, errno the system's error number behind a failed read or write, or
-// None when no system call failed.
+// (outcome, code, reason, refusal, model, verified, errno): outcome, code, reason and verified as
+// qrfconvert's --json gives them (batch's ResultFields), refusal one of "not_tiff", "no_model",
+// "other_camera", "damaged" for a refused file and None otherwise, errno the system's error number behind a
+// failed read or write, or None when no system call failed.
+pybind11::tuple ResultTuple(const batch::TaskResult& result);
 pybind11::tuple ResultTuple(const batch::ConvertResult& result);
+// A file the run never started, and why.
+pybind11::tuple NotStartedTuple(batch::StopCause cause);
 
 // Bytes from the system (names, and reasons that quote them) as Python's os.fsdecode gives them: bytes
 // that are not UTF-8 become lone surrogates, so that os.fsencode gives the same bytes back.

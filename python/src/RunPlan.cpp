@@ -1,36 +1,47 @@
-// Planning as qrfconvert plans: the same order, the same duplicate rule, the same failures.
+// The request to batch's planner, and its plan back as Python values.
 #include "RunPlan.h"
 
+#include "BatchPlan.h"
 #include "Paths.h"
-#include "Plan.h"
 #include "ResultTuple.h"
 
 namespace py = pybind11;
 
 namespace klvpy {
 
-py::tuple PlanRun(const py::list& sources, const std::optional<py::bytes>& output, bool recursive)
+py::tuple PlanRun(const py::list& sources, const std::optional<py::bytes>& output,
+                  const std::optional<py::bytes>& base, bool recursive,
+                  const std::optional<std::string>& shard)
 {
-    qrfconvert::Options options;
+    batch::PlanRequest request;
     for (const py::handle source : sources)
-        options.sources.push_back(PathFromBytes(source.cast<py::bytes>()));
+        request.sources.push_back(PathFromBytes(source.cast<py::bytes>()));
     if (output)
-        options.output = PathFromBytes(*output);
-    options.recursive = recursive;
-    qrfconvert::Plan plan;
+        request.output = PathFromBytes(*output);
+    if (base)
+        request.base = PathFromBytes(*base);
+    request.recursive = recursive;
+    if (shard) {
+        std::string error;
+        request.shard = batch::ParseShard(*shard, error);
+        if (!request.shard)
+            throw py::value_error("shard: " + error);
+    }
+    batch::BatchPlan plan;
     {
         py::gil_scoped_release released; // folders are listed and made
-        plan = qrfconvert::BuildPlan(options);
-        qrfconvert::CreateOutputFolders(plan);
+        plan = batch::PlanBatch(request);
+        batch::CreateOutputFolders(plan);
     }
     py::list tasks;
     for (const batch::Task& task : plan.tasks)
-        tasks.append(py::make_tuple(BytesFromPath(task.input), BytesFromPath(task.output),
-                                    task.preset ? py::object(ResultTuple(*task.preset)) : py::none()));
+        tasks.append(
+            py::make_tuple(BytesFromPath(task.input), BytesFromPath(task.output),
+                           task.preset ? py::object(ResultTuple(*task.preset)) : py::object(py::none())));
     py::list notes;
     for (const std::string& note : plan.notes)
         notes.append(FsText(note));
-    return py::make_tuple(tasks, notes);
+    return py::make_tuple(tasks, notes, plan.inOtherShards);
 }
 
 std::vector<batch::Task> TasksFromPython(const py::list& tasks)

@@ -20,7 +20,7 @@ BAD_FILES = [
     # file, refusal, words the reason holds
     ("not_tiff.tif", "not_tiff", "not a TIFF file"),
     ("other_camera.tif", "other_camera", "QPX 9000XZ"),
-    ("damaged.tif", "damaged", "damaged"),
+    ("damaged.tif", "damaged", "damaged or cut short"),
 ]
 
 
@@ -44,7 +44,8 @@ def test_refused_bytes_raise_not_supported_with_the_refusal(sample_dir, name, re
         klv.convert((sample_dir / name).read_bytes())
     e = caught.value
     assert isinstance(e, ValueError) and isinstance(e, klv.Error)
-    assert (e.refusal, e.code, e.path, e.outcome) == (refusal, 2, None, "not_supported")
+    assert (e.refusal, e.code, e.path) == (refusal, 2, None)
+    assert e.outcome == ("damaged" if refusal == "damaged" else "not_supported")
     assert words in e.reason
 
 
@@ -197,6 +198,8 @@ def test_wrong_arguments_raise_type_error_at_the_call(call):
 # Every outcome of the batch core and the standard exception a program catches it by.
 OUTCOMES = [
     ("not_supported", 2, None, ValueError),
+    ("damaged", 2, None, ValueError),
+    ("empty", -1, None, ValueError),
     ("read_incomplete", 39, None, RuntimeError),
     ("out_of_memory", 3, None, MemoryError),
     ("input_changed", -1, None, OSError),

@@ -6,13 +6,19 @@
 #define KLVJ_APPLICATIONLOOK_H
 
 class QApplication;
+class QFont;
 
 namespace klvj {
 
 // Sets the font and installs Qt's Japanese translations (Debian's qt6-translations-l10n, from Qt's
 // translations folder). Returns false when the translations are not installed: Qt's texts then stay in
 // English, which is no reason to refuse to run.
+// The font is kept: a desktop theme that sets its own on the application later is overridden at once.
 bool ApplyApplicationLook(QApplication& app);
+
+// Another font for the whole program, kept as the program's own is (FormFont() unless set; the screenshots
+// of a larger desktop font use it).
+void SetProgramFont(const QFont& font);
 
 } // namespace klvj
 

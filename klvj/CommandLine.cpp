@@ -3,11 +3,13 @@
 
 #include "KlvVersion.h"
 
+#include "PathText.h"
+
 #include <QByteArray>
-#include <QDir>
 #include <QFile>
 
 #include <cstring>
+#include <system_error>
 
 namespace klvj {
 namespace {
@@ -88,10 +90,17 @@ CommandLine ParseCommandLine(int argc, char* argv[], std::FILE* out, std::FILE* 
     return line;
 }
 
-QString FolderArgument(const std::string& argument)
+std::filesystem::path FolderArgument(const std::string& argument)
 {
-    const QString text = QFile::decodeName(QByteArray::fromStdString(argument));
-    return QDir::toNativeSeparators(QDir::cleanPath(QDir::current().absoluteFilePath(text)));
+#ifdef _WIN32
+    // The arguments come in the system's code page; Qt's decoding of file names reads them in it.
+    const std::filesystem::path given(QFile::decodeName(QByteArray::fromStdString(argument)).toStdWString());
+#else
+    const std::filesystem::path given(argument);
+#endif
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(given, ec);
+    return CleanFolder(ec ? given : absolute);
 }
 
 } // namespace klvj

@@ -3,9 +3,8 @@
 #ifndef KLVJ_COMMANDLINE_H
 #define KLVJ_COMMANDLINE_H
 
-#include <QString>
-
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,8 +20,9 @@ struct CommandLine {
 // Writes the usage or the version to out and a mistake (naming the unknown option) to err.
 CommandLine ParseCommandLine(int argc, char* argv[], std::FILE* out, std::FILE* err);
 
-// A folder named on the command line as the field shows it: a relative one taken from the current folder.
-QString FolderArgument(const std::string& argument);
+// A folder named on the command line, with the bytes it was given in (a name that is not UTF-8 included):
+// a relative one taken from the current folder.
+std::filesystem::path FolderArgument(const std::string& argument);
 
 } // namespace klvj
 

@@ -5,11 +5,13 @@
 
 #include <QString>
 
+#include <filesystem>
+
 namespace klvj {
 
 // Creates folder with its parents when it does not exist, then proves that a file can be created in it.
 // Returns an empty text when the folder is ready, otherwise the message for the user.
-QString PrepareDestination(const QString& folder);
+QString PrepareDestination(const std::filesystem::path& folder);
 
 } // namespace klvj
 

@@ -1,7 +1,8 @@
 // Modal dialogs, the warning box and the folder browser; see Dialogs.h.
 #include "Dialogs.h"
 
-#include <QDir>
+#include "PathText.h"
+
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -34,17 +35,19 @@ void ShowWarning(QWidget* parent, const QString& text, const QString& caption)
     ShowModal(box);
 }
 
-QString BrowseForFolder(QWidget* parent, const QString& title, const QString& start)
+std::optional<std::filesystem::path> BrowseForFolder(QWidget* parent, const QString& title,
+                                                     const std::filesystem::path& start)
 {
-    QFileDialog dialog(parent, title, start);
+    QFileDialog dialog(parent, title, QtReachableFolder(start));
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     if (ShowModal(dialog) != QDialog::Accepted)
-        return {};
-    const QStringList chosen = dialog.selectedFiles();
-    if (chosen.isEmpty())
-        return {};
-    return QDir::toNativeSeparators(QDir::cleanPath(chosen.front()));
+        return std::nullopt;
+    // The URL keeps the bytes of the name where the dialog knows them (a desktop's own dialog).
+    const QList<QUrl> chosen = dialog.selectedUrls();
+    if (chosen.isEmpty() || !chosen.front().isLocalFile())
+        return std::nullopt;
+    return CleanFolder(LocalPathOfUrl(chosen.front()));
 }
 
 } // namespace klvj

@@ -5,7 +5,9 @@
 
 #include <QString>
 
+#include <filesystem>
 #include <functional>
+#include <optional>
 
 class QDialog;
 class QWidget;
@@ -23,9 +25,11 @@ void SetModalHandler(ModalHandler handler);
 // A warning message box owned by parent, with text, caption and the warning icon.
 void ShowWarning(QWidget* parent, const QString& text, const QString& caption);
 
-// The folder browser (file-system folders only) owned by parent, titled title, opening at start.
-// Returns the chosen folder in native separators, or a null string when the user cancelled.
-QString BrowseForFolder(QWidget* parent, const QString& title, const QString& start);
+// The folder browser (file-system folders only) owned by parent, titled title, opening at start or, where
+// Qt's dialog cannot open start (a name that is not UTF-8), at the nearest folder above it that it can.
+// Returns the chosen folder, or nothing when the user cancelled.
+std::optional<std::filesystem::path> BrowseForFolder(QWidget* parent, const QString& title,
+                                                     const std::filesystem::path& start);
 
 } // namespace klvj
 

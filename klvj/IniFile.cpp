@@ -2,52 +2,62 @@
 #include "IniFile.h"
 
 #include <QFile>
+#include <QList>
 #include <QSaveFile>
-#include <QStringList>
 
 namespace klvj {
 namespace {
 
-// The section name of a "[name]" line, or a null string for any other line.
-QString SectionOf(const QString& line)
+using Lines = QList<QByteArray>;
+
+// The section name of a "[name]" line, or a null array for any other line.
+QByteArray SectionOf(const QByteArray& line)
 {
-    const QString t = line.trimmed();
-    if (t.size() >= 2 && t.front() == u'[' && t.back() == u']')
+    const QByteArray t = line.trimmed();
+    if (t.size() >= 2 && t.front() == '[' && t.back() == ']')
         return t.mid(1, t.size() - 2).trimmed();
     return {};
 }
 
-bool IsKeyLine(const QString& line, const QString& key, QString* value)
+bool SameName(const QByteArray& a, const QString& b)
 {
-    const qsizetype eq = line.indexOf(u'=');
-    if (eq < 0 || line.left(eq).trimmed().compare(key, Qt::CaseInsensitive) != 0)
+    return a.compare(b.toUtf8(), Qt::CaseInsensitive) == 0;
+}
+
+bool IsKeyLine(const QByteArray& line, const QString& key, QByteArray* value)
+{
+    const qsizetype eq = line.indexOf('=');
+    if (eq < 0 || !SameName(line.left(eq).trimmed(), key))
         return false;
-    if (value)
+    if (value) {
         *value = line.mid(eq + 1).trimmed();
+        if (value->isNull()) // "Key=" holds an empty value, not a missing one
+            *value = QByteArray("", 0);
+    }
     return true;
 }
 
-QStringList ReadLines(const QString& path)
+Lines ReadLines(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    QString text = QString::fromUtf8(file.readAll());
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    QStringList lines = text.split(u'\n');
+    QByteArray text = file.readAll();
+    text.replace("\r\n", "\n");
+    Lines lines = text.split('\n');
     if (!lines.isEmpty() && lines.back().isEmpty())
         lines.removeLast();
     return lines;
 }
 
 // Calls visit(index, line) for every line inside section; stops when visit returns true.
-template <typename Visit> void ForEachLineIn(const QStringList& lines, const QString& section, Visit visit)
+template <typename Visit> void ForEachLineIn(const Lines& lines, const QString& section, Visit visit)
 {
     bool inside = false;
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QString name = SectionOf(lines[i]);
+        const QByteArray name = SectionOf(lines[i]);
         if (!name.isNull()) {
-            inside = name.compare(section, Qt::CaseInsensitive) == 0;
+            inside = SameName(name, section);
             continue;
         }
         if (inside && visit(i, lines[i]))
@@ -57,20 +67,32 @@ template <typename Visit> void ForEachLineIn(const QStringList& lines, const QSt
 
 } // namespace
 
+QByteArray IniFile::ReadBytes(const QString& section, const QString& key, const QByteArray& def) const
+{
+    QByteArray result = def;
+    ForEachLineIn(ReadLines(path_), section,
+                  [&](qsizetype, const QByteArray& line) { return IsKeyLine(line, key, &result); });
+    return result;
+}
+
 QString IniFile::ReadString(const QString& section, const QString& key, const QString& def) const
 {
-    QString result = def;
-    ForEachLineIn(ReadLines(path_), section,
-                  [&](qsizetype, const QString& line) { return IsKeyLine(line, key, &result); });
-    return result;
+    const QByteArray missing; // null: told apart from an empty value
+    const QByteArray value = ReadBytes(section, key, missing);
+    return value.isNull() ? def : QString::fromUtf8(value);
 }
 
 bool IniFile::WriteString(const QString& section, const QString& key, const QString& value) const
 {
-    QStringList lines = ReadLines(path_);
-    const QString entry = key + u'=' + value;
+    return WriteBytes(section, key, value.toUtf8());
+}
+
+bool IniFile::WriteBytes(const QString& section, const QString& key, const QByteArray& value) const
+{
+    Lines lines = ReadLines(path_);
+    const QByteArray entry = key.toUtf8() + '=' + value;
     qsizetype keyLine = -1;
-    ForEachLineIn(lines, section, [&](qsizetype i, const QString& line) {
+    ForEachLineIn(lines, section, [&](qsizetype i, const QByteArray& line) {
         if (!IsKeyLine(line, key, nullptr))
             return false;
         keyLine = i;
@@ -82,12 +104,12 @@ bool IniFile::WriteString(const QString& section, const QString& key, const QStr
         // The key goes at the end of its section: after the section's last non-empty line.
         qsizetype sectionLine = -1;
         for (qsizetype i = 0; i < lines.size() && sectionLine < 0; ++i) {
-            const QString name = SectionOf(lines[i]);
-            if (!name.isNull() && name.compare(section, Qt::CaseInsensitive) == 0)
+            const QByteArray name = SectionOf(lines[i]);
+            if (!name.isNull() && SameName(name, section))
                 sectionLine = i;
         }
         if (sectionLine < 0) {
-            lines << (u'[' + section + u']') << entry;
+            lines << ('[' + section.toUtf8() + ']') << entry;
         } else {
             qsizetype at = sectionLine + 1;
             while (at < lines.size() && SectionOf(lines[at]).isNull())
@@ -101,7 +123,7 @@ bool IniFile::WriteString(const QString& section, const QString& key, const QStr
     QSaveFile file(path_);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    file.write((lines.join(u'\n') + u'\n').toUtf8());
+    file.write(lines.join('\n') + '\n');
     return file.commit();
 }
 

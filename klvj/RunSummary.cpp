@@ -16,6 +16,11 @@ QString DurationText(std::chrono::steady_clock::duration elapsed)
 
 QString RunSummaryText(const RunSummaryFacts& facts)
 {
+    return RunSummaryPhrases(facts).join(QString());
+}
+
+QStringList RunSummaryPhrases(const RunSummaryFacts& facts)
+{
     const TKLVThread::RunCounts& c = facts.counts;
     QStringList parts{LoadStr(63).arg(c.converted)};
     if (c.skipped > 0)
@@ -28,7 +33,16 @@ QString RunSummaryText(const RunSummaryFacts& facts)
     if (facts.leftInSubfolders > 0)
         parts << LoadStr(68).arg(facts.leftInSubfolders);
     const int ending = c.diskFull ? 62 : c.notStarted > 0 ? 61 : 60;
-    return LoadStr(ending) + parts.join(LoadStr(69)) + LoadStr(70).arg(DurationText(c.elapsed));
+    QStringList phrases{LoadStr(ending)};
+    for (qsizetype i = 0; i < parts.size(); ++i)
+        phrases << parts[i] + (i + 1 < parts.size() ? LoadStr(69) : QString());
+    phrases << LoadStr(70).arg(DurationText(c.elapsed));
+    return phrases;
+}
+
+QStringList StoppingPhrases(int underWay, bool closing)
+{
+    return {LoadStr(closing ? 223 : 222), underWay > 0 ? LoadStr(224).arg(underWay) : LoadStr(225)};
 }
 
 } // namespace klvj

@@ -5,6 +5,7 @@
 #include "klvThread.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstddef>
 
@@ -19,6 +20,12 @@ struct RunSummaryFacts {
 // "変換を終了しました: 変換 3 件、失敗 1 件 (所要時間 2 秒)": skipped, not started, verified and
 // subfolder counts appear only when they have something to say.
 QString RunSummaryText(const RunSummaryFacts& facts);
+// The same sentence in the phrases between which its lines may break (each with the comma after it).
+QStringList RunSummaryPhrases(const RunSummaryFacts& facts);
+
+// While a stopped run waits for the files under way: "変換を中止しています: 変換中の 2 件が終わるのを待って
+// います..." (closing: the program ends then).
+QStringList StoppingPhrases(int underWay, bool closing);
 
 // "12 秒", "1 分 5 秒": whole seconds, rounded up so that a short run never reads as 0 seconds.
 QString DurationText(std::chrono::steady_clock::duration elapsed);

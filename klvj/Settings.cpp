@@ -2,6 +2,7 @@
 #include "Settings.h"
 
 #include "IniFile.h"
+#include "PathText.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -82,8 +83,9 @@ FolderSettings Settings::Load() const
 {
     const IniFile ini(path_);
     FolderSettings folders;
-    folders.source = ini.ReadString(kSourceSection, kDirectoryKey, QString());
-    folders.destination = ini.ReadString(kDestinationSection, kDirectoryKey, folders.source);
+    const QByteArray source = ini.ReadBytes(kSourceSection, kDirectoryKey, QByteArray());
+    folders.source = PathFromBytes(source);
+    folders.destination = PathFromBytes(ini.ReadBytes(kDestinationSection, kDirectoryKey, source));
     return folders;
 }
 
@@ -114,9 +116,9 @@ bool Settings::Save(const FolderSettings& folders, Which which) const
     const IniFile ini(path_);
     bool ok = true;
     if (which & SourceOnly)
-        ok = ini.WriteString(kSourceSection, kDirectoryKey, folders.source) && ok;
+        ok = ini.WriteBytes(kSourceSection, kDirectoryKey, PathBytes(folders.source)) && ok;
     if (which & DestinationOnly)
-        ok = ini.WriteString(kDestinationSection, kDirectoryKey, folders.destination) && ok;
+        ok = ini.WriteBytes(kDestinationSection, kDirectoryKey, PathBytes(folders.destination)) && ok;
     return ok;
 }
 

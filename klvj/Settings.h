@@ -5,11 +5,15 @@
 
 #include <QString>
 
+#include <filesystem>
+
 namespace klvj {
 
+// The folders as the file system names them: their bytes are kept in the file as they are, so that a
+// folder whose name is not UTF-8 comes back the same.
 struct FolderSettings {
-    QString source;
-    QString destination;
+    std::filesystem::path source;
+    std::filesystem::path destination;
 };
 
 // How a run treats existing outputs, subfolders and the written files; kept in the section [Options].

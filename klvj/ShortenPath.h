@@ -13,6 +13,10 @@ namespace klvj {
 // shortened in its middle with an ellipsis to maxWidth, so that the name's start and extension show.
 QString ShortenPath(const QString& path, const QFontMetrics& metrics, int maxWidth);
 
+// The shortest form ShortenPath gives before the name itself must give way: root + ".../" + name (the
+// path itself when it has no folder to drop).
+QString ShortestPathForm(const QString& path);
+
 } // namespace klvj
 
 #endif

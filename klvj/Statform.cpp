@@ -86,10 +86,16 @@ void TerrForm::FitLines()
     const int room = list->width() - kListMargin;
     for (int row = 0; row < list->count() && row < failures_.size(); ++row) {
         const FailedFile& failure = failures_[row];
+        // The file's name stays whole while any of its folders can give way: a long reason leaves the
+        // path at least root + ".../" + name and is cut at its end itself (whole in the tooltip).
         const QString tail = kReasonSeparator + failure.reason;
-        const QString path = ShortenPath(failure.path, metrics, room - metrics.horizontalAdvance(tail));
+        const int pathRoom = std::max(room - metrics.horizontalAdvance(tail),
+                                      metrics.horizontalAdvance(ShortestPathForm(failure.path)));
+        const QString path = ShortenPath(failure.path, metrics, std::min(pathRoom, room));
+        const QString reason =
+            metrics.elidedText(tail, Qt::ElideRight, std::max(0, room - metrics.horizontalAdvance(path)));
         QListWidgetItem* item = list->item(row);
-        item->setText(path + tail);
+        item->setText(path + reason);
         item->setSizeHint(QSize(room, std::max(kItemHeight, metrics.height())));
     }
 }

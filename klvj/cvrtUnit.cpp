@@ -53,6 +53,10 @@ TcvrtForm::~TcvrtForm() = default;
 void TcvrtForm::StartProgress(int fileCount)
 {
     KeepLineHeight(ui_->FileNameLabel);
+    total_ = fileCount;
+    started_ = finished_ = 0;
+    ui_->FileNameLabel->clear(); // no path of the last run until a file starts
+    ui_->FileNameLabel->setToolTip(QString());
     ui_->CGauge->setMaximum(fileCount);
     ui_->CGauge->setValue(0);
     ui_->BitBtn1->setEnabled(true);
@@ -66,32 +70,48 @@ void TcvrtForm::Close()
     hide();
 }
 
-void TcvrtForm::ShowCurrentFile(const QString& path, int remaining)
+void TcvrtForm::ShowRemaining()
 {
+    setWindowTitle(ProgressCaption(total_ - finished_));
+}
+
+void TcvrtForm::ShowCurrentFile(const QString& path)
+{
+    ++started_;
     QLabel* label = ui_->FileNameLabel;
     KeepLineHeight(label);
     label->setText(ShortenPath(path, label->fontMetrics(), label->width()));
     label->setToolTip(path);
-    setWindowTitle(ProgressCaption(remaining));
+    ShowRemaining();
 }
 
-void TcvrtForm::FinishProgress(int remaining)
+void TcvrtForm::FinishProgress()
 {
-    setWindowTitle(ProgressCaption(remaining));
+    ShowRemaining();
     ui_->Animate1->SetActive(false);
     ui_->BitBtn1->setEnabled(false);
 }
 
 void TcvrtForm::StepGauge()
 {
-    ui_->CGauge->setValue(ui_->CGauge->value() + 1);
+    ++finished_;
+    // After an abort the dialog is hidden with its gauge at 0; the count goes on for the main window.
+    if (isVisible())
+        ui_->CGauge->setValue(finished_);
+    ShowRemaining();
+    emit FileFinished();
 }
 
-void TcvrtForm::BitBtn1Click()
+void TcvrtForm::Abort()
 {
     emit AbortRequested();
     ui_->CGauge->setValue(0);
     Close();
+}
+
+void TcvrtForm::BitBtn1Click()
+{
+    Abort();
 }
 
 void TcvrtForm::ReportFailures(const FailedFiles& failures)

@@ -29,19 +29,28 @@ public:
     // Hides the dialog and stops the animation.
     void Close();
 
+    // Files started and not yet finished (a stopped run waits for them).
+    int FilesUnderWay() const { return started_ - finished_; }
+
 public slots:
-    // The path shortened to the label's width, and the caption string 4 + " " + remaining.
-    void ShowCurrentFile(const QString& path, int remaining);
+    // The path shortened to the label's width; the file counts as under way.
+    void ShowCurrentFile(const QString& path);
+    // One more file is finished: the gauge and the caption's remaining count (string 4 + " " + the files
+    // not yet finished) both follow the one count of finished files, so they always agree.
     void StepGauge();
     // The run is over: the caption shows what is left (0 after a full run), the animation stops and the
     // abort button is disabled, before any failure report.
-    void FinishProgress(int remaining);
+    void FinishProgress();
+    // As the abort button: the worker is asked to stop, the dialog goes.
+    void Abort();
     // The failure dialog listing failures, modal; destroyed when it is closed.
     void ReportFailures(const klvj::FailedFiles& failures);
 
 signals:
     // The abort button was pressed: the worker is to stop after the file it converts.
     void AbortRequested();
+    // A file has finished (after StepGauge has shown it).
+    void FileFinished();
 
 protected:
     void reject() override {} // Escape does not close it: the abort button is the way out
@@ -51,8 +60,13 @@ private slots:
     void BitBtn1Click();
 
 private:
+    void ShowRemaining();
+
     std::unique_ptr<Ui::TcvrtForm> ui_;
     QString reportFolder_;
+    int total_ = 0;
+    int started_ = 0;
+    int finished_ = 0;
 };
 
 // The progress caption for a remaining count: string 4 and the count by the format "%s %d".

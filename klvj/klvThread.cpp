@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <mutex>
 
 namespace klvj {
 
@@ -19,28 +18,18 @@ public:
 
     void Started(size_t, const batch::Task& task) override
     {
-        int remaining;
-        {
-            std::lock_guard lock(mutex_);
-            remaining = thread_.total_ - finished_;
-        }
-        emit thread_.ShowCurrentFile(DisplayText(task.input), remaining);
+        emit thread_.ShowCurrentFile(DisplayText(task.input));
     }
 
     void Finished(size_t, const batch::Task&, const batch::TaskResult&) override
     {
-        {
-            std::lock_guard lock(mutex_);
-            ++finished_;
-        }
         // The gauge and the count move for every file, so that a run of unreadable files still ends full.
+        // The dialog counts the steps itself: a count sent from here could arrive after a later one.
         emit thread_.StepGauge();
     }
 
 private:
     TKLVThread& thread_;
-    std::mutex mutex_;
-    int finished_ = 0;
 };
 
 TKLVThread::TKLVThread(Run run, QObject* parent)
@@ -76,7 +65,7 @@ void TKLVThread::Execute()
     }
     Tally(results);
     counts_.elapsed = std::chrono::steady_clock::now() - begin;
-    emit RunEnded(counts_.notStarted);
+    emit RunEnded();
     if (!failures_.isEmpty())
         emit ReportFailures(failures_);
 }

@@ -61,12 +61,12 @@ public:
     RunCounts Counts() const { return counts_; }
 
 signals:
-    // The file that starts now and the number of files not yet finished, this one included.
-    void ShowCurrentFile(const QString& path, int remaining);
+    // The file that starts now.
+    void ShowCurrentFile(const QString& path);
     // One more file is done, whatever came of it.
     void StepGauge();
-    // The run has stopped with remaining files not started (0 after a full run); before any report.
-    void RunEnded(int remaining);
+    // The run has stopped (after a full run, a stop or a full disk); before any report.
+    void RunEnded();
     // The inputs that failed with their reasons, in the order of the file list; emitted at the end only
     // when there are any.
     void ReportFailures(const klvj::FailedFiles& failures);

@@ -38,7 +38,7 @@ int main(int argc, char* argv[])
         if (!commandLine.folders.empty())
             mainForm.SetFolders(klvj::FolderArgument(commandLine.folders[0]),
                                 commandLine.folders.size() > 1 ? klvj::FolderArgument(commandLine.folders[1])
-                                                               : QString());
+                                                               : std::filesystem::path());
         QObject::connect(&instance, &klvj::SingleInstance::ActivationRequested, &mainForm,
                          [&mainForm] { klvj::BringToFront(&mainForm); });
         mainForm.show();

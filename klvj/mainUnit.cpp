@@ -4,8 +4,10 @@
 #include "Aboutunit.h"
 #include "DestinationFolder.h"
 #include "Dialogs.h"
+#include "FileQueries.h"
 #include "FormStyle.h"
 #include "PathText.h"
+#include "PhraseLabel.h"
 #include "RunPlan.h"
 #include "RunSummary.h"
 #include "StringTable.h"
@@ -20,6 +22,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
 #include <QScreen>
@@ -29,6 +32,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <system_error>
 
 namespace klvj {
 namespace {
@@ -41,19 +45,19 @@ constexpr int kClientHeight = 290;
 constexpr int kFinishDelayMs = 300;
 
 // The folder a dropped item names: a folder itself, or the folder that holds a file.
-QString DroppedFolder(const QString& path)
+std::filesystem::path DroppedFolder(const std::filesystem::path& path)
 {
-    const QFileInfo info(path);
-    const QString folder = info.isDir() ? QDir::cleanPath(info.absoluteFilePath()) : info.absolutePath();
-    return QDir::toNativeSeparators(folder);
+    std::error_code ec;
+    const std::filesystem::path folder = CleanFolder(path);
+    return std::filesystem::is_directory(batch::StatusOf(folder, ec)) ? folder : folder.parent_path();
 }
 
-// The first local item of a drag, or a null string when it brings none.
-QString FirstDroppedPath(const QMimeData* data)
+// The first local item of a drag, with its name's bytes, or an empty path when it brings none.
+std::filesystem::path FirstDroppedPath(const QMimeData* data)
 {
-    if (!data || !data->hasUrls() || data->urls().isEmpty() || !data->urls().front().isLocalFile())
+    if (!data || !data->hasUrls() || data->urls().isEmpty())
         return {};
-    return data->urls().front().toLocalFile();
+    return LocalPathOfUrl(data->urls().front());
 }
 
 } // namespace
@@ -88,11 +92,11 @@ TmainForm::TmainForm(const QString& settingsPath, QWidget* parent)
     for (QAction* option : {ui_->MenuOverwrite, ui_->MenuSubfolders, ui_->MenuVerify})
         connect(option, &QAction::toggled, this, &TmainForm::OptionsChanged);
     // The run's summary stays in the status bar; hints pass over it while the pointer rests on a control.
-    runSummary_ = new QLabel(ui_->StatusBar1);
+    runSummary_ = new PhraseLabel(ui_->StatusBar1);
     runSummary_->setObjectName(QStringLiteral("RunSummary"));
     runSummary_->setContentsMargins(4, 0, 0, 0);
-    // A long summary wraps instead of widening the window; the whole of it is also its tooltip.
-    runSummary_->setWordWrap(true);
+    // A long summary wraps between its phrases instead of widening the window; the whole of it is also
+    // its tooltip.
     ui_->StatusBar1->addWidget(runSummary_, 1);
 
     connect(ui_->SrcDirEdit, &QLineEdit::textChanged, this, &TmainForm::SrcDirEditChange);
@@ -102,8 +106,8 @@ TmainForm::TmainForm(const QString& settingsPath, QWidget* parent)
     ui_->MenuConvert->setEnabled(false);
     ui_->ConvertToolButton->setEnabled(false);
     const FolderSettings folders = settings_.Load();
-    ui_->SrcDirEdit->setText(folders.source);
-    ui_->DestDirEdit->setText(folders.destination);
+    ui_->SrcDirEdit->setText(DisplayText(folders.source));
+    ui_->DestDirEdit->setText(DisplayText(folders.destination));
     UpdateConvertEnabled();
     LoadOptions();
     ui_->MenuOpenDestination->setEnabled(false);
@@ -118,8 +122,16 @@ TmainForm::TmainForm(const QString& settingsPath, QWidget* parent)
     cvrtForm_ = new TcvrtForm(this);
     aboutForm_ = new TAboutForm(this);
     connect(cvrtForm_, &TcvrtForm::AbortRequested, this, [this] {
-        if (worker_)
-            worker_->Terminate();
+        if (!worker_)
+            return;
+        worker_->Terminate();
+        stopping_ = true;
+        ShowStopping();
+    });
+    // A stopped run says, file by file, how many it still waits for.
+    connect(cvrtForm_, &TcvrtForm::FileFinished, this, [this] {
+        if (stopping_)
+            ShowStopping();
     });
 }
 
@@ -162,13 +174,13 @@ void TmainForm::LoadCaptions()
 
 FolderSettings TmainForm::Folders() const
 {
-    return {ui_->SrcDirEdit->text(), ui_->DestDirEdit->text()};
+    return {ToFsPath(ui_->SrcDirEdit->text()), ToFsPath(ui_->DestDirEdit->text())};
 }
 
-void TmainForm::SetFolders(const QString& source, const QString& destination)
+void TmainForm::SetFolders(const std::filesystem::path& source, const std::filesystem::path& destination)
 {
-    ui_->SrcDirEdit->setText(source);
-    ui_->DestDirEdit->setText(destination.isEmpty() ? source : destination);
+    ui_->SrcDirEdit->setText(DisplayText(source));
+    ui_->DestDirEdit->setText(DisplayText(destination.empty() ? source : destination));
 }
 
 void TmainForm::LoadOptions()
@@ -212,19 +224,17 @@ void TmainForm::DestDirEditChange()
 
 void TmainForm::SpeedButton1Click()
 {
-    const QString folder = BrowseForFolder(this, LoadStr(1), ui_->SrcDirEdit->text());
-    if (!folder.isNull()) {
-        ui_->SrcDirEdit->setText(folder);
-        ui_->DestDirEdit->setText(folder);
+    if (const auto folder = BrowseForFolder(this, LoadStr(1), ToFsPath(ui_->SrcDirEdit->text()))) {
+        ui_->SrcDirEdit->setText(DisplayText(*folder));
+        ui_->DestDirEdit->setText(DisplayText(*folder));
     }
     settings_.Save(Folders(), Settings::SourceOnly);
 }
 
 void TmainForm::SpeedButton2Click()
 {
-    const QString folder = BrowseForFolder(this, LoadStr(1), ui_->DestDirEdit->text());
-    if (!folder.isNull())
-        ui_->DestDirEdit->setText(folder);
+    if (const auto folder = BrowseForFolder(this, LoadStr(1), ToFsPath(ui_->DestDirEdit->text())))
+        ui_->DestDirEdit->setText(DisplayText(*folder));
     settings_.Save(Folders(), Settings::DestinationOnly);
 }
 
@@ -242,7 +252,7 @@ void TmainForm::KeepTextsUncut()
     // The layout would squeeze the panels below their texts to make room for a summary that wraps onto
     // more lines: the window's least height is the panels' wanted heights with the summary's height at
     // its present width. The window may still be made narrower, where the fields shorten.
-    const int summaryWanted = runSummary_->text().isEmpty()
+    const int summaryWanted = runSummary_->Sentence().isEmpty()
                                   ? runSummary_->sizeHint().height()
                                   : runSummary_->heightForWidth(std::max(1, runSummary_->width()));
     const int needed = sizeHint().height() + std::max(0, summaryWanted - runSummary_->sizeHint().height());
@@ -259,17 +269,17 @@ bool TmainForm::eventFilter(QObject* watched, QEvent* event)
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto* drag = static_cast<QDragMoveEvent*>(event);
-        if (FirstDroppedPath(drag->mimeData()).isNull())
+        if (FirstDroppedPath(drag->mimeData()).empty())
             return false; // text and the like: the edit's own handling
         drag->acceptProposedAction();
         return true;
     }
     case QEvent::Drop: {
         auto* drop = static_cast<QDropEvent*>(event);
-        const QString path = FirstDroppedPath(drop->mimeData());
-        if (path.isNull())
+        const std::filesystem::path path = FirstDroppedPath(drop->mimeData());
+        if (path.empty())
             return false;
-        const QString folder = DroppedFolder(path);
+        const QString folder = DisplayText(DroppedFolder(path));
         if (source)
             ui_->SrcDirEdit->setText(folder);
         ui_->DestDirEdit->setText(folder);
@@ -286,7 +296,8 @@ bool TmainForm::ExpandTypedFolders()
     // "~" is the home folder; a relative text would name a folder below wherever the program was started,
     // which the user cannot see, so a full path is asked for instead.
     for (QLineEdit* edit : {ui_->SrcDirEdit, ui_->DestDirEdit}) {
-        const QString expanded = ExpandFolderText(edit->text());
+        // Written back as every path is shown: escapes as the program writes them.
+        const QString expanded = DisplayText(ToFsPath(ExpandFolderText(edit->text())));
         if (!QDir::isAbsolutePath(expanded)) {
             ShowWarning(this, LoadStr(46).arg(edit->text(), QDir::toNativeSeparators(QDir::homePath())),
                         LoadStr(3));
@@ -302,7 +313,7 @@ bool TmainForm::ExpandTypedFolders()
 bool TmainForm::ScanSourceFolder()
 {
     const QString source = ui_->SrcDirEdit->text();
-    const QString shown = QDir::toNativeSeparators(source);
+    const QString shown = DisplayText(ToFsPath(source));
     fileList_.clear();
     scan_ = batch::ScanSource(ToFsPath(source), ui_->MenuSubfolders->isChecked());
     QString message;
@@ -357,15 +368,16 @@ void TmainForm::StartConversion()
         return;
     // The folders are kept now, so that a crash or a killed session during the run does not lose them.
     settings_.Save(Folders(), Settings::Both);
-    if (const QString problem = PrepareDestination(ui_->DestDirEdit->text()); !problem.isEmpty()) {
+    const std::filesystem::path destination = ToFsPath(ui_->DestDirEdit->text());
+    if (const QString problem = PrepareDestination(destination); !problem.isEmpty()) {
         ShowWarning(this, problem, LoadStr(3));
         return;
     }
     runOptions_ = Options();
-    RunPlan plan = PlanRun(scan_, ToFsPath(ui_->DestDirEdit->text()));
-    runSummary_->clear();
-    runSummary_->setToolTip(QString());
-    cvrtForm_->SetReportFolder(ui_->DestDirEdit->text());
+    RunPlan plan = PlanRun(scan_, destination);
+    runSummary_->Clear();
+    stopping_ = false;
+    cvrtForm_->SetReportFolder(QtReachableFolder(destination));
     cvrtForm_->StartProgress(static_cast<int>(plan.tasks.size()));
     SetControlsEnabled(false);
 
@@ -397,9 +409,9 @@ void TmainForm::ConversionFinished()
     if (worker_) {
         RunSummaryFacts facts{worker_->Counts(), runOptions_.verify,
                               runOptions_.subfolders ? 0 : scan_.leftInSubfolders};
-        runSummary_->setText(RunSummaryText(facts));
-        runSummary_->setToolTip(runSummary_->text());
+        runSummary_->SetPhrases(RunSummaryPhrases(facts));
     }
+    stopping_ = false;
     // A timer rather than a sleep: the window keeps painting while the full gauge is shown.
     QTimer::singleShot(kFinishDelayMs, this, [this] {
         cvrtForm_->Close();
@@ -407,23 +419,48 @@ void TmainForm::ConversionFinished()
         UpdateConvertEnabled();
         ui_->MenuOpenDestination->setEnabled(true);
         converting_ = false;
+        if (closeAfterRun_)
+            close();
     });
 }
 
 void TmainForm::MenuOpenDestinationClick()
 {
-    const QString folder = ui_->DestDirEdit->text();
-    if (!QFileInfo(folder).isDir() || !OpenInDesktop(QUrl::fromLocalFile(folder)))
-        ShowWarning(this, LoadStr(48).arg(QDir::toNativeSeparators(folder)), LoadStr(3));
+    const std::filesystem::path folder = ToFsPath(ui_->DestDirEdit->text());
+    std::error_code ec;
+    if (!std::filesystem::is_directory(batch::StatusOf(folder, ec)) || !OpenInDesktop(UrlOfLocalPath(folder)))
+        ShowWarning(this, LoadStr(48).arg(DisplayText(folder)), LoadStr(3));
 }
 
 void TmainForm::closeEvent(QCloseEvent* event)
 {
-    // The window cannot be closed while a conversion runs: the abort button is the way to stop it.
+    if (converting_ && !closeAfterRun_ && AskStopAndClose()) {
+        // Stopped as by the abort button; the window closes once the files under way are written, so that
+        // no output is cut off.
+        closeAfterRun_ = true;
+        if (cvrtForm_->isVisible())
+            cvrtForm_->Abort();
+        else
+            ShowStopping(); // already stopping: only the ending changes
+    }
+    // The run may have ended while the question was open.
     if (converting_)
         event->ignore();
     else
         QMainWindow::closeEvent(event);
+}
+
+bool TmainForm::AskStopAndClose()
+{
+    QMessageBox question(QMessageBox::Question, LoadStr(221), LoadStr(220),
+                         QMessageBox::Yes | QMessageBox::No, this);
+    question.setDefaultButton(QMessageBox::No);
+    return ShowModal(question) == QMessageBox::Yes;
+}
+
+void TmainForm::ShowStopping()
+{
+    runSummary_->SetPhrases(StoppingPhrases(cvrtForm_->FilesUnderWay(), closeAfterRun_));
 }
 
 QString TmainForm::HelpFilePath()

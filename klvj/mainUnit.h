@@ -16,8 +16,6 @@
 #include <memory>
 #include <vector>
 
-class QLabel;
-
 namespace Ui {
 class TmainForm;
 }
@@ -26,6 +24,7 @@ namespace klvj {
 
 class TAboutForm;
 class TcvrtForm;
+class PhraseLabel;
 
 class TmainForm : public QMainWindow {
     Q_OBJECT
@@ -48,7 +47,7 @@ public:
 
     // The folders named on the command line, in place of the remembered ones (the destination defaults
     // to the source).
-    void SetFolders(const QString& source, const QString& destination);
+    void SetFolders(const std::filesystem::path& source, const std::filesystem::path& destination);
 
     // The command that shows a page in the desktop's browser where the system has one ("xdg-open"); its
     // exit status tells whether a browser came up. Empty: QDesktopServices alone (Windows, tests).
@@ -100,6 +99,10 @@ private:
     FolderSettings Folders() const;
     void FormDestroy();
     void StopWorker();
+    // The question on closing during a run; true when the user wants to stop and close.
+    bool AskStopAndClose();
+    // The status while a stopped run waits for the files under way.
+    void ShowStopping();
     bool OpenInDesktop(const QUrl& page) const;
 
     std::unique_ptr<Ui::TmainForm> ui_;
@@ -112,7 +115,9 @@ private:
     TKLVThread::Converter convert_;
     TcvrtForm* cvrtForm_ = nullptr;
     TAboutForm* aboutForm_ = nullptr;
-    QLabel* runSummary_ = nullptr;
+    PhraseLabel* runSummary_ = nullptr;
+    bool stopping_ = false;      // stopped, waiting for the files under way
+    bool closeAfterRun_ = false; // the user asked to close during the run
     UrlOpener openUrl_;
     unsigned jobs_;
     QString browserLauncher_;

@@ -193,7 +193,7 @@ int main(int argc, char* argv[])
     QApplication::setPalette(QApplication::style()->standardPalette());
     QFont large = klvj::FormFont();
     large.setPixelSize(18);
-    QApplication::setFont(large);
+    klvj::SetProgramFont(large);
     Settle(300);
     form.resize(form.size().expandedTo(form.sizeHint()));
     Settle(300);

@@ -63,11 +63,15 @@ TEST(OutputClaims, NamesDifferingInCaseOfAnyLetterAreOneOutputOnEverySystem)
 {
     batch::OutputClaims claims;
     const fs::path dir = fs::temp_directory_path() / "claims";
-    EXPECT_FALSE(claims.Claim(dir / "\xC3\x84pfel.QRF", dir / "\xC3\x84pfel.tif"));
-    EXPECT_EQ(claims.Claim(dir / "\xC3\xA4pfel.QRF", dir / "\xC3\xA4pfel.tif"), dir / "\xC3\x84pfel.tif");
-    // Shift-JIS names differing in their bytes stay two outputs.
+    // From UTF-8 (char8_t): on Windows a narrow string would be read in the code page.
+    const fs::path upper = dir / fs::path(u8"\u00C4pfel.QRF"), lower = dir / fs::path(u8"\u00E4pfel.QRF");
+    EXPECT_FALSE(claims.Claim(upper, dir / "A.tif"));
+    EXPECT_EQ(claims.Claim(lower, dir / "a.tif"), dir / "A.tif");
+#ifndef _WIN32
+    // Shift-JIS names differing in their bytes stay two outputs (Windows names are UTF-16: no such bytes).
     EXPECT_FALSE(claims.Claim(dir / "\x8E\xCA.QRF", dir / "\x8E\xCA.tif"));
     EXPECT_FALSE(claims.Claim(dir / "\x8E\xEA.QRF", dir / "\x8E\xEA.tif"));
+#endif
     EXPECT_EQ(batch::FoldedPathKey(dir / "X" / ".." / "A.QRF"), batch::FoldedPathKey(dir / "a.qrf"));
 }
 

@@ -4,6 +4,7 @@
 #define KLVJ_TESTS_RUNFIXTURE_H
 
 #include "Batch.h"
+#include "PhraseLabel.h"
 #include "cvrtUnit.h"
 #include "mainUnit.h"
 
@@ -45,41 +46,49 @@ inline batch::ConvertResult FakeConvert(const fs::path& input, const fs::path& o
 // The run's summary without the time it took, which ends every summary.
 inline QString StatusText(TmainForm& form)
 {
-    const QString text = form.findChild<QLabel*>("RunSummary")->text();
+    const QString text = form.findChild<PhraseLabel*>("RunSummary")->Sentence();
     static const QRegularExpression time(QStringLiteral(" \\(所要時間 (\\d+ 分 )?\\d+ 秒\\)$"));
     const QRegularExpressionMatch match = time.match(text);
     return match.hasMatch() ? text.left(match.capturedStart()) : QStringLiteral("(no time) ") + text;
 }
 
-// Watches the progress dialog: every caption it gets, every gauge value, and a hook run at each new
-// caption while the worker waits for the main thread (the moment a file starts).
+// Watches the progress dialog: every caption it gets (with the gauge's value at that moment), every gauge
+// value, the path label of each file that starts, and a hook run as a file starts while the worker waits
+// for the main thread.
 class ProgressWatch : public QObject {
 public:
     explicit ProgressWatch(TcvrtForm* dialog) : dialog_(dialog)
     {
         dialog->installEventFilter(this);
+        label_ = dialog->findChild<QLabel*>("FileNameLabel");
+        label_->installEventFilter(this); // its tooltip, the whole path, changes as each file starts
         gauge_ = dialog->findChild<QProgressBar*>("CGauge");
         QObject::connect(gauge_, &QProgressBar::valueChanged, this, [this](int v) { gauge << v; });
     }
     QStringList captions;
+    QList<int> gaugeAtCaption;
     QList<int> gauge;
     QStringList labels;
     std::function<void(int fileIndex)> onFileStart;
 
 protected:
-    bool eventFilter(QObject*, QEvent* event) override
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::WindowTitleChange) {
+        if (watched == dialog_ && event->type() == QEvent::WindowTitleChange) {
             captions << dialog_->windowTitle();
-            labels << dialog_->findChild<QLabel*>("FileNameLabel")->text();
+            gaugeAtCaption << gauge_->value();
+        }
+        if (watched == label_ && event->type() == QEvent::ToolTipChange && !label_->toolTip().isEmpty()) {
+            labels << label_->text();
             if (onFileStart)
-                onFileStart(static_cast<int>(captions.size()) - 1);
+                onFileStart(static_cast<int>(labels.size()) - 1);
         }
         return false;
     }
 
 private:
     TcvrtForm* dialog_;
+    QLabel* label_;
     QProgressBar* gauge_;
 };
 

@@ -1,6 +1,7 @@
 // klvj's own command line: read before Qt needs a display, an unknown option named, --help and --version
 // answered, Qt's options let through, and SOURCE DESTINATION for the two fields.
 #include "CommandLine.h"
+#include "PathText.h"
 
 #include <QDir>
 #include <QProcess>
@@ -99,9 +100,10 @@ void TestCommandLine::ArgumentsAreReadAsThePersonMeantThem()
 
 void TestCommandLine::RelativeFolderIsTakenFromTheCurrentFolder()
 {
-    QCOMPARE(FolderArgument("photos/raw"), QDir::toNativeSeparators(QDir::current().filePath("photos/raw")));
+    QCOMPARE(DisplayText(FolderArgument("photos/raw")),
+             QDir::toNativeSeparators(QDir::current().filePath("photos/raw")));
     // On Windows a path from the root takes the current drive.
-    QCOMPARE(FolderArgument("/data/./raw/"),
+    QCOMPARE(DisplayText(FolderArgument("/data/./raw/")),
              QDir::toNativeSeparators(QFileInfo("/data/raw").absoluteFilePath()));
 }
 

@@ -77,6 +77,8 @@ private slots:
     void UnusableDestinationStopsTheStartBeforeAnyFile_data();
     void UnusableDestinationStopsTheStartBeforeAnyFile();
     void F5ExitAndCloseDoNothingWhileConverting();
+    void CloseDuringRunAsksThenStopsWaitsAndCloses();
+    void StopSaysHowManyFilesItWaitsFor();
     void LongPathIsShortenedInProgressLabel();
     void DestroyingWindowMidRunStopsAfterCurrentFile();
     void RealSampleFilesConvertAndFailuresGiveTheirReasons();
@@ -309,7 +311,8 @@ void TestConversion::UnusableDestinationStopsTheStartBeforeAnyFile()
     QFETCH(int, message);
 #ifdef Q_OS_WIN
     if (message == 27)
-        QSKIP("Windows folders have no write permission bit (their read-only attribute does not stop writes)");
+        QSKIP(
+            "Windows folders have no write permission bit (their read-only attribute does not stop writes)");
 #else
     if (message == 27 && geteuid() == 0)
         QSKIP("permissions do not bind root");
@@ -351,16 +354,78 @@ void TestConversion::F5ExitAndCloseDoNothingWhileConverting()
         QTest::keyClick(form.get(), Qt::Key_F5);
         form->findChild<QAction*>("MenuExit")->trigger();
         form->findChild<QToolButton*>("ConvertToolButton")->click();
-        form->close();
+        modal.answer = [](QDialog&) { return int(QMessageBox::No); };
+        form->close(); // asked whether to stop and close: no
         stillOpen = form->isVisible();
     };
     QTest::keyClick(form.get(), Qt::Key_F5); // F5 is what starts this run
     WaitForEnd(*form);
     QVERIFY(stillOpen);
+    QCOMPARE(modal.shown.size(), 1);
+    QCOMPARE(modal.shown[0].title, LoadStr(221));
+    QCOMPARE(modal.shown[0].text, LoadStr(220));
+    QCOMPARE(StatusText(*form), QStringLiteral("変換を終了しました: 変換 2 件、失敗 0 件")); // not stopped
     QCOMPARE(watch.captions.size(), 3); // one run of two files and its end, no second run
     QVERIFY(form->isVisible());
     form->close(); // and once the run is over the window closes
     QVERIFY(!form->isVisible());
+}
+
+void TestConversion::CloseDuringRunAsksThenStopsWaitsAndCloses()
+{
+    auto form = MakeRun({{"f1.tif", "RAW1"}, {"f2.tif", "RAW2"}, {"f3.tif", "RAW3"}});
+    QVERIFY(form);
+    ProgressWatch watch(form->ProgressDialog());
+    ModalRecorder modal;
+    modal.answer = [](QDialog&) { return int(QMessageBox::Yes); };
+    QString waiting;
+    bool openWhileWaiting = false;
+    watch.onFileStart = [&](int index) {
+        if (index != 0)
+            return;
+        form->close(); // the first file is under way; the worker waits for this to return
+        waiting = StatusText(*form);
+        openWhileWaiting = form->isVisible() && !form->ProgressDialog()->isVisible();
+    };
+    form->findChild<QAction*>("MenuConvert")->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!form->isVisible(), 30000); // closed once the file under way is written
+    QVERIFY(!form->Converting());
+    QCOMPARE(modal.shown.size(), 1);
+    QCOMPARE(modal.shown[0].text, LoadStr(220));
+    QVERIFY(openWhileWaiting);
+    QCOMPARE(waiting, "(no time) 変換を中止して終了します: 変換中の 1 件が終わるのを待っています...");
+    QCOMPARE(test::ReadFile(dst_ + "/f1.QRF"), QByteArray("QRFRAW1"));
+    QVERIFY(!HasOutput("f2") && !HasOutput("f3"));
+}
+
+void TestConversion::StopSaysHowManyFilesItWaitsFor()
+{
+    auto form = MakeRun({{"f1.tif", "RAW1"}, {"f2.tif", "RAW2"}, {"f3.tif", "RAW3"}, {"f4.tif", "RAW4"}});
+    QVERIFY(form);
+    form->SetWorkerCount(2);
+    // Each of the first two files is held until the test lets it go.
+    std::atomic<bool> release1{false}, release2{false};
+    form->SetConverter([&](const fs::path& in, const fs::path& out, const batch::ConvertOptions&) {
+        std::atomic<bool>& gate = in.filename() == "f1.tif" ? release1 : release2;
+        while (!gate.load())
+            QThread::msleep(5);
+        return FakeConvert(in, out);
+    });
+    ProgressWatch watch(form->ProgressDialog());
+    ModalRecorder modal;
+    watch.onFileStart = [&](int index) {
+        if (index == 1) // both files under way
+            form->ProgressDialog()->findChild<QPushButton*>("BitBtn1")->click();
+    };
+    form->findChild<QAction*>("MenuConvert")->trigger();
+    const QString stopping = "(no time) " + LoadStr(222);
+    QTRY_COMPARE(StatusText(*form), stopping + LoadStr(224).arg(2));
+    QVERIFY(!form->findChild<QLineEdit*>("SrcDirEdit")->isEnabled()); // still greyed, and says why
+    release1 = true;
+    QTRY_COMPARE(StatusText(*form), stopping + LoadStr(224).arg(1));
+    release2 = true;
+    WaitForEnd(*form);
+    QCOMPARE(StatusText(*form), QStringLiteral("変換を中止しました: 変換 2 件、失敗 0 件、未処理 2 件"));
 }
 
 void TestConversion::LongPathIsShortenedInProgressLabel()
@@ -373,7 +438,7 @@ void TestConversion::LongPathIsShortenedInProgressLabel()
     ProgressWatch watch(form->ProgressDialog());
     form->findChild<QAction*>("MenuConvert")->trigger();
     WaitForEnd(*form);
-    QCOMPARE(watch.labels.size(), 2); // the file, then the end of the run
+    QCOMPARE(watch.labels.size(), 1);
     const QString shown = watch.labels[0];
     // The root stays (the drive on Windows), folders from the first on give way to the ellipsis, the
     // name stays.

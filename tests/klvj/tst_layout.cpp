@@ -5,6 +5,9 @@
 #include "Aboutunit.h"
 #include "FailureReason.h"
 #include "FormStyle.h"
+#include "PhraseLabel.h"
+#include "RunSummary.h"
+#include "ShortenPath.h"
 #include "Statform.h"
 #include "cvrtUnit.h"
 #include "mainUnit.h"
@@ -41,7 +44,7 @@ QStringList CutTexts(QWidget* window)
         if (auto* label = qobject_cast<QLabel*>(w)) {
             if (label->text().isEmpty())
                 continue;
-            if (label->wordWrap()) {
+            if (label->wordWrap() || label->hasHeightForWidth()) {
                 if (label->heightForWidth(label->width()) > label->height())
                     report(w, {label->width(), label->heightForWidth(label->width())});
                 continue;
@@ -81,6 +84,8 @@ private slots:
     void EveryWindowFitsItsTexts_data();
     void EveryWindowFitsItsTexts();
     void FailureListGrowsWithItsDialog();
+    void LongReasonLeavesTheFileNameWhole();
+    void SummaryBreaksBetweenPhrasesNeverInsideAWord();
 
 private:
     QTemporaryDir dir_;
@@ -102,15 +107,15 @@ void TestLayout::EveryWindowFitsItsTexts()
 
     TmainForm form(dir_.filePath("klvj.INI"));
     form.findChild<QLineEdit*>("SrcDirEdit")->setText("/home/taro/写真/RAW");
-    form.findChild<QLabel*>("RunSummary")
-        ->setText("変換を終了しました: 変換 395 件、スキップ 101 件、失敗 3 件、検証済み 395 "
-                  "件、サブフォルダ内の未変換 12 件 (所要時間 1 分 5 秒)");
+    form.findChild<PhraseLabel*>("RunSummary")
+        ->SetPhrases({"変換を終了しました: ", "変換 395 件、", "スキップ 101 件、", "失敗 3 件、",
+                      "検証済み 395 件、", "サブフォルダ内の未変換 12 件", " (所要時間 1 分 5 秒)"});
     Settle(&form);
     QStringList cut = CutTexts(&form);
 
     TcvrtForm* progress = form.ProgressDialog();
     progress->StartProgress(400);
-    progress->ShowCurrentFile("/home/taro/写真/2005年/秋の旅行/RAW/IMG_0001_copy.tif", 400);
+    progress->ShowCurrentFile("/home/taro/写真/2005年/秋の旅行/RAW/IMG_0001_copy.tif");
     Settle(progress);
     cut << CutTexts(progress);
     // The path's underscores and descenders: the label is as tall as its font.
@@ -151,6 +156,60 @@ void TestLayout::FailureListGrowsWithItsDialog()
     // The wider list shows more of each path.
     QVERIFY2(box->item(0)->text().startsWith("/photos/a_rather_long_folder_name/"),
              qPrintable(box->item(0)->text()));
+}
+
+void TestLayout::LongReasonLeavesTheFileNameWhole()
+{
+    TerrForm failures;
+    const QString path = "/photos/2005/秋の旅行/RAW/IMG_0005.tif";
+    const QString reason =
+        "壊れたファイル (" + QString("画像データが途中で終わっています。").repeated(6) + ")";
+    failures.FillFailureList(
+        {FailedFile{path, reason}, FailedFile{"/photos/IMG_0006.tif", "読み込めません"}});
+    Settle(&failures);
+    auto* box = failures.findChild<QListWidget*>("ListBox1");
+    const QString line = box->item(0)->text();
+    // The folders give way, then the reason; the name stays whole.
+    QVERIFY2(line.startsWith("/.../") && line.contains("/IMG_0005.tif  壊れたファイル"), qPrintable(line));
+    QVERIFY(box->fontMetrics().horizontalAdvance(line) <= box->width());
+    QVERIFY(box->item(0)->toolTip().startsWith(path + "\n" + reason));
+    QCOMPARE(box->item(1)->text(), "/photos/IMG_0006.tif  読み込めません"); // what fits stays whole
+    QCOMPARE(failures.SelectedReport(), path + "\t" + reason + "\n/photos/IMG_0006.tif\t読み込めません\n");
+    // Where the list is too narrow even for the name, the name gives way in its middle, as before.
+    QCOMPARE(ShortestPathForm(path), QStringLiteral("/.../IMG_0005.tif"));
+    QCOMPARE(ShortestPathForm("IMG_0005.tif"), QStringLiteral("IMG_0005.tif"));
+}
+
+void TestLayout::SummaryBreaksBetweenPhrasesNeverInsideAWord()
+{
+    RunSummaryFacts facts;
+    facts.counts = {395, 101, 3, 12, 395, false, std::chrono::seconds(65)};
+    facts.verify = true;
+    facts.leftInSubfolders = 7;
+    const QStringList phrases = RunSummaryPhrases(facts);
+    QCOMPARE(phrases.join(QString()), RunSummaryText(facts));
+    QVERIFY(phrases.contains(" (所要時間 1 分 5 秒)"));
+    TmainForm form(dir_.filePath("klvj.INI"));
+    auto* summary = form.findChild<PhraseLabel*>("RunSummary");
+    summary->SetPhrases(phrases);
+    Settle(&form);
+    const QFontMetrics metrics(summary->font());
+    for (int width = 640; width >= 300; width -= 20) {
+        form.resize(width, form.height());
+        QApplication::processEvents();
+        // Every line is whole phrases, in order, and the window keeps room for all lines.
+        qsizetype next = 0;
+        for (const QString& line : summary->text().split('\n')) {
+            QString whole;
+            while (next < phrases.size() && whole.trimmed() != line)
+                whole += phrases[next++];
+            QVERIFY2(whole.trimmed() == line, qPrintable(summary->text()));
+            QVERIFY(metrics.horizontalAdvance(line) <= summary->contentsRect().width());
+        }
+        QCOMPARE(next, phrases.size());
+        QTRY_VERIFY(summary->height() >= summary->heightForWidth(summary->width()));
+    }
+    QVERIFY2(summary->text().count('\n') >= 1, qPrintable(summary->text())); // narrow, it did wrap
 }
 
 QTEST_MAIN(TestLayout)

@@ -10,6 +10,7 @@
 #include "mainUnit.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -99,6 +100,7 @@ class TestLook : public QObject {
 private slots:
     void FixedBackgroundsKeepReadableTextUnderDarkPalette();
     void OneFontIconAndQtTextsInJapaneseForTheWholeProgram();
+    void ThemeFontSetLaterLeavesEveryWindowWithTheProgramFont();
     void LongFolderShowsWholeInTooltip();
     void IconsStayCrispAtOneAndTwoTimesWithGreyDisabledStates_data();
     void IconsStayCrispAtOneAndTwoTimesWithGreyDisabledStates();
@@ -140,6 +142,30 @@ void TestLook::OneFontIconAndQtTextsInJapaneseForTheWholeProgram()
     // Qt's own words: the edit fields' context menu and the standard buttons.
     QCOMPARE(QCoreApplication::translate("QLineEdit", "&Copy"), QStringLiteral("コピー(&C)"));
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("キャンセル"));
+}
+
+void TestLook::ThemeFontSetLaterLeavesEveryWindowWithTheProgramFont()
+{
+    ApplyApplicationLook(*qApp);
+    QTemporaryDir dir;
+    TmainForm main(dir.filePath("klvj.INI"));
+    TerrForm failures(&main);
+    for (QWidget* window : QList<QWidget*>{&main, main.ProgressDialog(), &failures, main.AboutDialog()})
+        window->show();
+    // What a desktop theme (qt6ct) does once the event loop runs, and whenever the user picks a font.
+    QFont theme(QStringLiteral("DejaVu Sans"));
+    theme.setPixelSize(17);
+    QApplication::setFont(theme);
+    const QList<QWidget*> windows{
+        main.findChild<QLabel*>("Label1"), main.ProgressDialog()->findChild<QLabel*>("Label1"),
+        failures.findChild<QLabel*>("Label1"), main.AboutDialog()->findChild<QLabel*>("Label1")};
+    // Every window, and every dialog or menu opened later, takes the application's font.
+    QTRY_COMPARE(QApplication::font().family(), FormFont().family());
+    QCOMPARE(QApplication::font().pixelSize(), 12);
+    for (QWidget* widget : windows) {
+        QTRY_COMPARE(widget->font().pixelSize(), 12);
+        QCOMPARE(widget->font().families(), FormFont().families());
+    }
 }
 
 void TestLook::LongFolderShowsWholeInTooltip()

@@ -2,7 +2,9 @@
 // kept and counted, subfolders mirrored or counted, a full disk that ends the run, several conversions at
 // once giving the same bytes as one at a time, a stop with several files under way, names in another
 // encoding, the verify option and the summary's words.
+#include "CommandLine.h"
 #include "KlvjFixture.h"
+#include "PathText.h"
 #include "RunFixture.h"
 #include "RunSummary.h"
 #include "Settings.h"
@@ -18,6 +20,8 @@
 #include <QAction>
 #include <QDir>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QtTest>
 
@@ -58,6 +62,9 @@ private slots:
     void FullDiskStartsNoFurtherFile();
     void StopWithTwoWorkersFinishesTheFilesUnderWayOnly();
     void NameInAnotherEncodingShowsItsBytesAsEscapes();
+    void FolderNamedInAnotherEncodingIsReachedEveryWay_data();
+    void FolderNamedInAnotherEncodingIsReachedEveryWay();
+    void CaptionAndGaugeFollowOneCountOfFinishedFiles();
     void VerifyOptionReachesTheConverterAndIsCounted();
     void SummaryGivesTheTimeTaken();
     void OpenDestinationAfterRunAndSaveDialogStartsThere();
@@ -243,6 +250,112 @@ void TestRun::NameInAnotherEncodingShowsItsBytesAsEscapes()
     QCOMPARE(modal.shown[0].report, shown + "\tRAW ファイルではありません\n");
     QVERIFY(modal.shown[0].items[0].contains("\\x83e\\x83X\\x83g.tif"));
     QVERIFY(!modal.shown[0].report.contains(QChar::ReplacementCharacter));
+}
+
+void TestRun::FolderNamedInAnotherEncodingIsReachedEveryWay_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::newRow("named on the command line") << "command line";
+    QTest::newRow("typed in the field, escaped") << "typed";
+    QTest::newRow("as the field shows it") << "shown";
+    QTest::newRow("kept in the settings file") << "settings";
+    QTest::newRow("dropped on the field") << "dropped";
+}
+
+void TestRun::FolderNamedInAnotherEncodingIsReachedEveryWay()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Windows keeps names in UTF-16: a name cannot hold the bytes of another encoding");
+#else
+    QFETCH(QString, way);
+    // "写真" in Shift-JIS (8E CA 90 5E; CA 90 happens to be valid UTF-8, U+0290) as a Windows zip leaves
+    // it, and a destination "テ" (83 65) that does not exist yet.
+    const std::string base = dir_->path().toStdString();
+    const fs::path source = fs::path(base) / "\x8e\xca\x90\x5e";
+    const fs::path destination = fs::path(base) / "out\x83\x65";
+    fs::create_directory(source);
+    std::ofstream(source / "a.tif", std::ios::binary) << "RAWa";
+    const QString shownSource = dir_->path() + "/\\x8e\u0290^";
+    const QString shownDestination = dir_->path() + "/out\\x83e";
+    const QString settings = dir_->filePath("klvj.INI");
+    if (way == "settings")
+        QVERIFY(test::WriteFile(
+            settings, "[Source]\nDirectory=" + QByteArray::fromStdString(source.native()) +
+                          "\n[Destination]\nDirectory=" + QByteArray::fromStdString(destination.native()) +
+                          "\n"));
+    TmainForm form(settings);
+    form.SetConverter(FakeConvert);
+    form.SetWorkerCount(1);
+    auto* src = form.findChild<QLineEdit*>("SrcDirEdit");
+    auto* dst = form.findChild<QLineEdit*>("DestDirEdit");
+    if (way == "command line") {
+        form.SetFolders(FolderArgument(source.native()), FolderArgument(destination.native()));
+    } else if (way == "typed") {
+        src->setText(dir_->path() + "/\\x8e\\xca\\x90\\x5e");
+        dst->setText(dir_->path() + "/out\\x83\\x65");
+    } else if (way == "shown") {
+        src->setText(shownSource);
+        dst->setText(shownDestination);
+    } else if (way == "dropped") {
+        fs::create_directory(destination);
+        // A file of the source onto the source field (both fields), then the destination folder onto its own.
+        const auto drop = [](QLineEdit* edit, const fs::path& item) {
+            QMimeData data;
+            data.setUrls({QUrl::fromEncoded(
+                "file://" + QByteArray::fromStdString(item.native()).toPercentEncoding("/"))});
+            QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(edit, &enter);
+            QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(edit, &dropped);
+        };
+        drop(src, source / "a.tif");
+        QCOMPARE(dst->text(), shownSource);
+        drop(dst, destination);
+    }
+    form.show();
+    ModalRecorder modal;
+    Run(form);
+    QVERIFY2(modal.shown.isEmpty(), modal.shown.isEmpty() ? "" : qPrintable(modal.shown[0].text));
+    QCOMPARE(StatusText(form), QStringLiteral("変換を終了しました: 変換 1 件、失敗 0 件"));
+    std::ifstream output(destination / "a.QRF", std::ios::binary);
+    QVERIFY(output.good());
+    // Shown escaped, kept byte for byte.
+    QCOMPARE(src->text(), shownSource);
+    QCOMPARE(dst->text(), shownDestination);
+    QVERIFY(
+        test::ReadFile(settings).contains("Directory=" + QByteArray::fromStdString(source.native()) + "\n"));
+    QVERIFY(test::ReadFile(settings).contains("Directory=" + QByteArray::fromStdString(destination.native()) +
+                                              "\n"));
+    const FolderSettings kept = Settings(settings).Load();
+    QCOMPARE(kept.source, source);
+    QCOMPARE(kept.destination, destination);
+#endif
+}
+
+void TestRun::CaptionAndGaugeFollowOneCountOfFinishedFiles()
+{
+    for (int i = 1; i <= 8; ++i)
+        QVERIFY(test::WriteFile(src_ + QString("/f%1.tif").arg(i), "RAW"));
+    auto form = MakeForm(3);
+    // Files finish out of the order they start in, several at a time.
+    form->SetConverter([](const fs::path& in, const fs::path& out, const batch::ConvertOptions& options) {
+        QThread::msleep(in.filename().string()[1] % 3 * 15);
+        return FakeConvert(in, out, options);
+    });
+    TcvrtForm* dialog = form->ProgressDialog();
+    auto* gauge = dialog->findChild<QProgressBar*>("CGauge");
+    QStringList disagreements;
+    int steps = 0;
+    connect(dialog, &TcvrtForm::FileFinished, this, [&] {
+        ++steps;
+        if (dialog->windowTitle() != ProgressCaption(8 - gauge->value()))
+            disagreements << dialog->windowTitle() + QString(" at %1 of 8").arg(gauge->value());
+    });
+    ModalRecorder modal;
+    Run(*form);
+    QCOMPARE(steps, 8);
+    QVERIFY2(disagreements.isEmpty(), qPrintable(disagreements.join('\n')));
+    QCOMPARE(dialog->windowTitle(), ProgressCaption(0));
 }
 
 void TestRun::VerifyOptionReachesTheConverterAndIsCounted()

@@ -3,6 +3,7 @@
 #include "FailureReason.h"
 #include "IniFile.h"
 #include "KlvjFixture.h"
+#include "PathText.h"
 #include "Settings.h"
 #include "ShortenPath.h"
 #include "StringTable.h"
@@ -37,6 +38,9 @@ private slots:
     void IniWriteKeepsOtherSectionsAndKeys();
     void IniReadsWindowsFileCaseInsensitively();
     void IniMissingFileGivesDefault();
+    void EscapedPathTextReadsBackAsTheSameBytes_data();
+    void EscapedPathTextReadsBackAsTheSameBytes();
+    void SettingsKeepFolderBytesThatAreNotUtf8();
 };
 
 void TestTexts::StringTableKeepsTextsByteForByte_data()
@@ -267,8 +271,8 @@ void TestTexts::IniReadsWindowsFileCaseInsensitively()
         test::WriteFile(path, "[source]\r\n directory = D:\\RAW \r\n[DESTINATION]\r\nDIRECTORY=E:\\QRF\r\n"));
     const Settings settings(path);
     const FolderSettings folders = settings.Load();
-    QCOMPARE(folders.source, QStringLiteral("D:\\RAW"));
-    QCOMPARE(folders.destination, QStringLiteral("E:\\QRF"));
+    QCOMPARE(folders.source, std::filesystem::path("D:\\RAW"));
+    QCOMPARE(folders.destination, std::filesystem::path("E:\\QRF"));
 }
 
 void TestTexts::IniMissingFileGivesDefault()
@@ -279,6 +283,63 @@ void TestTexts::IniMissingFileGivesDefault()
     // A file that cannot be written (its folder is missing) is reported to the caller only.
     const IniFile unwritable(dir.filePath("no/such/folder/x.INI"));
     QVERIFY(!unwritable.WriteString("Source", "Directory", "/x"));
+}
+
+void TestTexts::EscapedPathTextReadsBackAsTheSameBytes_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("Shift-JIS folder, every byte escaped")
+        << "/r/\\x8e\\xca\\x90\\x5e" << QByteArray("/r/\x8e\xca\x90\x5e");
+    QTest::newRow("capital hex digits") << "/r/\\x8E\\xCA" << QByteArray("/r/\x8e\xca");
+    QTest::newRow("escaped backslash") << "/r/a\\\\x41" << QByteArray("/r/a\\x41");
+    QTest::newRow("lone backslash stays") << "/r/a\\b" << QByteArray("/r/a\\b");
+    QTest::newRow("no NUL in a name") << "/r/\\x00" << QByteArray("/r/\\x00");
+    QTest::newRow("not hex") << "/r/\\xZZ" << QByteArray("/r/\\xZZ");
+    QTest::newRow("cut short") << "/r/\\x4" << QByteArray("/r/\\x4");
+    QTest::newRow("Japanese as it is") << "/r/写真" << QByteArray("/r/写真");
+}
+
+void TestTexts::EscapedPathTextReadsBackAsTheSameBytes()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Windows names are UTF-16 and shown as they are");
+#else
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(QByteArray::fromStdString(ToFsPath(typed).native()), bytes);
+    // Whatever the bytes, the text shown reads back as them, and is valid UTF-8.
+    for (int byte = 1; byte < 256; ++byte) {
+        if (byte == '/')
+            continue;
+        const std::filesystem::path path("/r/" + std::string(1, char(byte)) + "\xe3\x81" +
+                                         bytes.toStdString());
+        const QString shown = DisplayText(path);
+        QVERIFY(!shown.contains(QChar::ReplacementCharacter));
+        QCOMPARE(ToFsPath(shown), path);
+    }
+#endif
+}
+
+void TestTexts::SettingsKeepFolderBytesThatAreNotUtf8()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("klvj.INI");
+    QVERIFY(test::WriteFile(file, "; \x82\xa0 a note in Shift-JIS\n[Other]\nKey=\xff\n"));
+#ifdef Q_OS_WIN
+    const FolderSettings folders{std::filesystem::path(L"C:\\写真"), std::filesystem::path(L"D:\\qrf")};
+    const QByteArray source = "C:\\\xe5\x86\x99\xe7\x9c\x9f", destination = "D:\\qrf";
+#else
+    const QByteArray source = "/mnt/card/\x8e\xca\x90\x5e", destination = "/home/\x83\x65/qrf\\x";
+    const FolderSettings folders{source.toStdString(), destination.toStdString()};
+#endif
+    const Settings settings(file);
+    QVERIFY(settings.Save(folders, Settings::Both));
+    QCOMPARE(test::ReadFile(file), "; \x82\xa0 a note in Shift-JIS\n[Other]\nKey=\xff\n[Source]\nDirectory=" +
+                                       source + "\n[Destination]\nDirectory=" + destination + "\n");
+    const FolderSettings read = settings.Load();
+    QCOMPARE(read.source, folders.source);
+    QCOMPARE(read.destination, folders.destination);
 }
 
 QTEST_MAIN(TestTexts)

@@ -299,14 +299,21 @@ TEST_F(CrashSafetyOrder, FaultsInjectedIntoTheProgramAreReportedAndALaterRunComp
     }
 }
 
-// With strace's path filter a fault meets one output folder only: its file fails, the other is converted.
-TEST_F(CrashSafetyOrder, FaultInOneFolderFailsOnlyItsFile)
+// tree/a/m1_1.tif and tree/b/m1_2.tif, from the samples in src.
+void MakeTwoFolderTree(const fs::path& dir)
 {
-    SKIP_WITHOUT_STRACE();
     fs::create_directories(dir / "tree" / "a");
     fs::create_directories(dir / "tree" / "b");
     fs::copy_file(dir / "src" / "m1_1.tif", dir / "tree" / "a" / "m1_1.tif");
     fs::copy_file(dir / "src" / "m1_2.tif", dir / "tree" / "b" / "m1_2.tif");
+}
+
+// With strace's path filter a fault meets one output folder only: its file fails, the other is converted
+// (--keep-going: without it a full disk starts no further file).
+TEST_F(CrashSafetyOrder, FaultInOneFolderFailsOnlyItsFile)
+{
+    SKIP_WITHOUT_STRACE();
+    MakeTwoFolderTree(dir.path());
     struct Fault {
         const char* inject;
         const char* reason;
@@ -322,7 +329,7 @@ TEST_F(CrashSafetyOrder, FaultInOneFolderFailsOnlyItsFile)
         fs::create_directories(Out() / "a");
         const RunResult run = RunProgram({"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-P",
                                           (Out() / "a").string(), "-e", f.inject, QRFCONVERT_PATH, "-r", "-j",
-                                          "1", "-o", Out().string(), (dir / "tree").string()},
+                                          "1", "--keep-going", "-o", Out().string(), (dir / "tree").string()},
                                          dir / "faulty");
         EXPECT_EQ(run.exitCode, 1) << run.err;
         EXPECT_NE(run.out.find("Converted 1, skipped 0, failed 1 of 2 files"), std::string::npos) << run.out;
@@ -336,4 +343,22 @@ TEST_F(CrashSafetyOrder, FaultInOneFolderFailsOnlyItsFile)
         EXPECT_EQ(again.exitCode, 0) << again.err;
         EXPECT_EQ(NamesIn(Out() / "a"), std::vector<std::string>{"m1_1.QRF"});
     }
+}
+
+// A full disk starts no further file (the conversions under way finish), and the summary says how many
+// were not started and why; --keep-going tries them anyway (FaultInOneFolderFailsOnlyItsFile).
+TEST_F(CrashSafetyOrder, FullDiskStartsNoFurtherFileAndTheSummarySaysSo)
+{
+    SKIP_WITHOUT_STRACE();
+    MakeTwoFolderTree(dir.path());
+    fs::create_directories(Out() / "a");
+    const RunResult run =
+        RunProgram({"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-P", (Out() / "a").string(), "-e",
+                    "inject=openat:error=ENOSPC", QRFCONVERT_PATH, "-r", "-j", "1", "-o", Out().string(),
+                    (dir / "tree").string()},
+                   dir / "faulty");
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.out.find("Converted 0, skipped 0, failed 1 of 2 files"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Disk full: 1 file was not started"), std::string::npos) << run.out;
+    EXPECT_FALSE(fs::exists(Out() / "b" / "m1_2.QRF"));
 }

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -148,6 +149,10 @@ PendingConversion StartConvertFile(const std::filesystem::path& input, const std
 // The same with a buffer for this one call.
 ConvertResult ConvertFile(const std::filesystem::path& input, const std::filesystem::path& output,
                           const ConvertOptions& options);
+
+// The result of QRFConvert's code for input (the whole file given to it) when it did not convert: the
+// outcome and reason that ConvertFile gives for the same file.
+ConvertResult FromLibraryCode(int32_t code, std::span<const uint8_t> input);
 
 // A short word for the outcome ("converted", "skipped", "not supported", "damaged", ...), for reports.
 const char* OutcomeName(Outcome outcome);

@@ -44,29 +44,6 @@ ConvertResult Fail(Outcome outcome, std::string reason, int32_t code = kNotCalle
     return {outcome, code, std::move(reason)};
 }
 
-ConvertResult FromLibraryCode(int32_t code, std::span<const uint8_t> input)
-{
-    switch (code) {
-    case KLV_NOT_CONVERTED: {
-        const RefusalKind kind = ClassifyRefusal(input);
-        ConvertResult refused = Fail(kind == RefusalKind::Damaged ? Outcome::Damaged : Outcome::NotSupported,
-                                     DescribeRefusal(input), code);
-        refused.refusal = kind;
-        refused.model = TiffModelText(input);
-        return refused;
-    }
-    case KLV_NO_MEMORY:
-        return Fail(Outcome::OutOfMemory, "out of memory while converting; free some memory and try again",
-                    code);
-    case KLV_READ_INCOMPLETE:
-        return Fail(Outcome::ReadIncomplete,
-                    "the converter could not take in the whole file (read incomplete); try again", code);
-    default:
-        return Fail(Outcome::NotSupported, "the converter refused the file with code " + std::to_string(code),
-                    code);
-    }
-}
-
 ConvertResult FromWrite(const SafeWriteResult& written)
 {
     switch (written.status) {
@@ -186,6 +163,29 @@ PendingConversion Convert(const fs::path& input, const fs::path& output, const C
 }
 
 } // namespace
+
+ConvertResult FromLibraryCode(int32_t code, std::span<const uint8_t> input)
+{
+    switch (code) {
+    case KLV_NOT_CONVERTED: {
+        const RefusalKind kind = ClassifyRefusal(input);
+        ConvertResult refused = Fail(kind == RefusalKind::Damaged ? Outcome::Damaged : Outcome::NotSupported,
+                                     DescribeRefusal(input), code);
+        refused.refusal = kind;
+        refused.model = TiffModelText(input);
+        return refused;
+    }
+    case KLV_NO_MEMORY:
+        return Fail(Outcome::OutOfMemory, "out of memory while converting; free some memory and try again",
+                    code);
+    case KLV_READ_INCOMPLETE:
+        return Fail(Outcome::ReadIncomplete,
+                    "the converter could not take in the whole file (read incomplete); try again", code);
+    default:
+        return Fail(Outcome::NotSupported, "the converter refused the file with code " + std::to_string(code),
+                    code);
+    }
+}
 
 PendingConversion::PendingConversion(ConvertResult known) : result_(std::move(known)) {}
 

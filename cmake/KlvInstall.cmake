@@ -29,6 +29,13 @@ foreach(program qrfconvert klvj make_sample_raw)
     endif()
 endforeach()
 
+# The Python extension likewise, from the Python module path (see python/CMakeLists.txt).
+if(TARGET klv_python AND KLV_INSTALL_RPATH)
+    file(RELATIVE_PATH klv_python_to_lib ${CMAKE_INSTALL_PREFIX}/${KLV_INSTALL_PYTHONDIR}/klv
+         ${CMAKE_INSTALL_FULL_LIBDIR})
+    set_target_properties(klv_python PROPERTIES INSTALL_RPATH "$ORIGIN/${klv_python_to_lib}")
+endif()
+
 # The CMake package: find_package(KLVDLL) gives KLVDLL::KLVDLL; any 1.x satisfies a request for 1.y <= x.
 set(klv_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/KLVDLL)
 install(EXPORT KLVDLLTargets NAMESPACE KLVDLL:: DESTINATION ${klv_cmake_dir} COMPONENT development)

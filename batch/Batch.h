@@ -68,6 +68,9 @@ struct ConvertResult {
     std::string model{};
     // With ConvertOptions::verify: true once the output was read back from the disk and found whole.
     bool verified = false;
+    // With Outcome::CannotWriteOutput: a folder stands where the output would go, so that a front end can
+    // word that cause in its own language.
+    bool folderInTheWay = false;
 };
 
 struct ConvertOptions {

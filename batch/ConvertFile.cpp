@@ -66,10 +66,13 @@ std::optional<ConvertResult> RefuseOverExisting(const ExistingOutput& existing, 
     switch (existing.kind) {
     case ExistingKind::Nothing:
         return std::nullopt;
-    case ExistingKind::Folder:
-        return Fail(Outcome::CannotWriteOutput,
-                    "a folder is in the way: " + existing.path.string() +
-                        " is a folder where the output would go; rename or move it");
+    case ExistingKind::Folder: {
+        ConvertResult blocked =
+            Fail(Outcome::CannotWriteOutput, "a folder is in the way: " + existing.path.string() +
+                                                 " is a folder where the output would go; rename or move it");
+        blocked.folderInTheWay = true;
+        return blocked;
+    }
     case ExistingKind::File:
         break;
     }

@@ -100,17 +100,20 @@ SourceScan ScanSource(const fs::path& folder, bool subfolders)
     if (!fs::exists(status)) {
         scan.problem = ec && status.type() != fs::file_type::not_found ? SourceProblem::CannotList
                                                                        : SourceProblem::Missing;
-        scan.error = ec ? ec.message() : std::make_error_code(std::errc::no_such_file_or_directory).message();
+        scan.errorCode = ec ? ec : std::make_error_code(std::errc::no_such_file_or_directory);
+        scan.error = scan.errorCode.message();
         return scan;
     }
     if (!fs::is_directory(status)) {
         scan.problem = SourceProblem::NotAFolder;
-        scan.error = std::make_error_code(std::errc::not_a_directory).message();
+        scan.errorCode = std::make_error_code(std::errc::not_a_directory);
+        scan.error = scan.errorCode.message();
         return scan;
     }
     FolderContents contents = ListSourceFolder(folder, ec);
     if (ec) {
         scan.problem = SourceProblem::CannotList;
+        scan.errorCode = ec;
         scan.error = ec.message();
         return scan;
     }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace batch {
@@ -27,7 +28,8 @@ struct SourceFile {
 struct SourceScan {
     std::vector<SourceFile> files;
     SourceProblem problem = SourceProblem::None;
-    std::string error; // the system's words with Missing, NotAFolder and CannotList
+    std::string error;         // the system's words with Missing, NotAFolder and CannotList
+    std::error_code errorCode; // the same as a code, for a front end that words the cause itself
     // Without subfolders: how many .tif files lie in subfolders and were left out.
     std::size_t leftInSubfolders = 0;
     // With subfolders: subfolders that could not be listed (their files are unknown).

@@ -20,8 +20,18 @@ std::error_code Win32ErrorCode(unsigned long error)
         return std::make_error_code(std::errc::no_such_file_or_directory);
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
-    case ERROR_WRITE_PROTECT:
         return std::make_error_code(std::errc::permission_denied);
+    case ERROR_WRITE_PROTECT: // a write-protected card or a read-only medium
+        return std::make_error_code(std::errc::read_only_file_system);
+    case ERROR_CRC:
+    case ERROR_READ_FAULT:
+    case ERROR_WRITE_FAULT:
+    case ERROR_IO_DEVICE:
+        return std::make_error_code(std::errc::io_error);
+    case ERROR_TOO_MANY_OPEN_FILES:
+        return std::make_error_code(std::errc::too_many_files_open);
+    case ERROR_CANT_RESOLVE_FILENAME: // a loop of links
+        return std::make_error_code(std::errc::too_many_symbolic_link_levels);
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
     case kDiskQuotaExceeded:

@@ -1,6 +1,7 @@
 // Windows error numbers (GetLastError) as the portable error conditions, so that reasons read as on other
-// systems ("No such file or directory", "Permission denied", "No space left on device"); others keep
-// their number in the system category.
+// systems ("No such file or directory", "Permission denied", "No space left on device", "Read-only file
+// system", "Input/output error") and front ends can word the common causes themselves; others keep their
+// number in the system category.
 #ifndef KLV_BATCH_WIN32ERROR_H
 #define KLV_BATCH_WIN32ERROR_H
 

@@ -30,6 +30,13 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent), ui_(std::make_unique<
     FitButtonsToText(this);
 }
 
+void TAboutForm::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        setWindowTitle(LoadStr(53));
+    QDialog::changeEvent(event);
+}
+
 TAboutForm::~TAboutForm() = default;
 
 } // namespace klvj

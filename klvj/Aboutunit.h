@@ -1,4 +1,5 @@
-// TAboutForm: the about dialog, the program's name and version.
+// TAboutForm: the about dialog, the program's name and version. Only its caption comes from the string
+// table: the name, "Version" and the line below are the same in both languages.
 #ifndef KLVJ_ABOUTUNIT_H
 #define KLVJ_ABOUTUNIT_H
 
@@ -17,6 +18,9 @@ class TAboutForm : public QDialog {
 public:
     explicit TAboutForm(QWidget* parent = nullptr);
     ~TAboutForm() override;
+
+protected:
+    void changeEvent(QEvent* event) override;
 
 private:
     std::unique_ptr<Ui::TAboutForm> ui_;

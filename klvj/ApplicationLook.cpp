@@ -1,14 +1,12 @@
-// The program-wide font and Qt's Japanese texts; see ApplicationLook.h.
+// The program-wide font and Qt's texts in the program's language; see ApplicationLook.h.
 #include "ApplicationLook.h"
 
 #include "FormStyle.h"
+#include "Language.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QIcon>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 
 namespace klvj {
 namespace {
@@ -64,17 +62,8 @@ bool ApplyApplicationLook(QApplication& app)
     // that every window keeps it, not only those that set a font of their own (the failure list).
     app.installEventFilter(new KeepProgramFont(&app));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/images/klvj.svg")));
-    // The interface is Japanese whatever the session's language, so Qt's part of it is too.
-    const QLocale japanese(QLocale::Japanese, QLocale::Japan);
-    QLocale::setDefault(japanese);
-    auto* translator = new QTranslator(&app);
-    // "qt" is the catalogue that pulls in qtbase and the other modules' texts.
-    if (!translator->load(japanese, QStringLiteral("qt"), QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        delete translator;
-        return false;
-    }
-    return QApplication::installTranslator(translator);
+    // Qt's own texts in the program's language (Japanese unless English was chosen).
+    return ApplyLanguage(TextLanguage());
 }
 
 } // namespace klvj

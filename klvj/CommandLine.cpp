@@ -15,22 +15,24 @@ namespace klvj {
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: klvj [--help | --version] [SOURCE [DESTINATION]]\n"
+    "Usage: klvj [--help | --version] [--lang ja|en] [SOURCE [DESTINATION]]\n"
     "\n"
-    "The desktop converter for raw files of the ZYL T7100C and ZYL T7700C (Japanese user interface).\n"
+    "The desktop converter for raw files of the ZYL T7100C and ZYL T7700C, in Japanese or English.\n"
     "Name the folder that holds the cameras' .tif raw files and the folder for the QRF files, then\n"
     "convert: every .tif file of the source folder becomes a .QRF file of the same base name in the\n"
-    "destination folder. Files that could not be converted are listed at the end. The two folders and\n"
-    "the options of the Convert menu are kept in ~/.config/KLV.INI, or in klvj.INI beside the program\n"
-    "where that file exists (a portable copy). One instance runs per user: starting it again brings the\n"
-    "running window to the front. F1 shows the help page.\n"
+    "destination folder. Files that could not be converted are listed at the end. The two folders, the\n"
+    "options of the Convert menu and the language are kept in ~/.config/KLV.INI, or in klvj.INI beside\n"
+    "the program where that file exists (a portable copy). One instance runs per user: starting it again\n"
+    "brings the running window to the front. F1 shows the help page.\n"
     "\n"
     "SOURCE and DESTINATION fill the two folder fields in place of the remembered ones (DESTINATION\n"
     "defaults to SOURCE); a relative path is taken from the current folder.\n"
     "\n"
     "Options:\n"
-    "  -h, --help     show this text and exit\n"
-    "      --version  show the version and exit\n";
+    "      --lang ja|en  the interface in Japanese (the default) or English, kept for the next start\n"
+    "                    (the Language menu switches it too)\n"
+    "  -h, --help        show this text and exit\n"
+    "      --version     show the version and exit\n";
 
 // Qt's own options, which QApplication takes from the command line (those with a value first).
 bool IsQtOption(const char* argument, bool& takesValue)
@@ -72,6 +74,15 @@ CommandLine ParseCommandLine(int argc, char* argv[], std::FILE* out, std::FILE* 
             std::fputs("klvj " KLV_VERSION "\n", out);
             line.exitCode = 0;
             return line;
+        } else if (std::strcmp(a, "--lang") == 0 || std::strncmp(a, "--lang=", 7) == 0) {
+            const char* code = a[6] == '=' ? a + 7 : i + 1 < argc ? argv[++i] : nullptr;
+            line.language = code ? LanguageFromCode(code) : std::nullopt;
+            if (!line.language) {
+                std::fprintf(err, "klvj: --lang takes ja or en%s%s%s\nTry 'klvj --help' for the options.\n",
+                             code ? " (not '" : "", code ? code : "", code ? "')" : "");
+                line.exitCode = 2;
+                return line;
+            }
         } else if (IsQtOption(a, takesValue)) {
             i += takesValue ? 1 : 0;
         } else {

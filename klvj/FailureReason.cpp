@@ -20,6 +20,8 @@ constexpr int kVerifyFailed = 40;
 constexpr int kDuplicateOutput = 41;
 constexpr int kFolderUnreadable = 42;
 constexpr int kDuplicateOutputOf = 49;
+constexpr int kEmpty = 80;
+constexpr int kFolderInTheWay = 81;
 
 } // namespace
 
@@ -46,8 +48,9 @@ QString FailureReason(const batch::ConvertResult& result)
     case batch::Outcome::NotSupported:
         return RefusalReason(result.refusal, result.model);
     case batch::Outcome::Damaged:
-    case batch::Outcome::Empty: // an interrupted copy; worded on its own later, the nearest reason until then
         return LoadStr(kDamaged);
+    case batch::Outcome::Empty:
+        return LoadStr(kEmpty);
     case batch::Outcome::OutOfMemory:
         return LoadStr(kOutOfMemory);
     case batch::Outcome::ReadIncomplete:
@@ -65,7 +68,7 @@ QString FailureReason(const batch::ConvertResult& result)
     case batch::Outcome::CannotWriteOutput:
         break;
     }
-    return LoadStr(kCannotWrite);
+    return LoadStr(result.folderInTheWay ? kFolderInTheWay : kCannotWrite);
 }
 
 QString DuplicateOutputReason(const std::filesystem::path& earlierInput)

@@ -25,6 +25,7 @@ const QString kOptionsSection = QStringLiteral("Options");
 const QString kOverwriteKey = QStringLiteral("Overwrite");
 const QString kSubfoldersKey = QStringLiteral("Subfolders");
 const QString kVerifyKey = QStringLiteral("Verify");
+const QString kLanguageKey = QStringLiteral("Language");
 
 bool ReadFlag(const IniFile& ini, const QString& key, bool def)
 {
@@ -107,6 +108,18 @@ bool Settings::SaveOptions(const RunOptions& options) const
     bool ok = WriteFlag(ini, kOverwriteKey, options.overwrite);
     ok = WriteFlag(ini, kSubfoldersKey, options.subfolders) && ok;
     return WriteFlag(ini, kVerifyKey, options.verify) && ok;
+}
+
+Language Settings::LoadLanguage() const
+{
+    const QString code = IniFile(path_).ReadString(kOptionsSection, kLanguageKey, QString());
+    return LanguageFromCode(code.toStdString()).value_or(Language::Japanese);
+}
+
+bool Settings::SaveLanguage(Language language) const
+{
+    QDir().mkpath(QFileInfo(path_).absolutePath());
+    return IniFile(path_).WriteString(kOptionsSection, kLanguageKey, LanguageCode(language));
 }
 
 bool Settings::Save(const FolderSettings& folders, Which which) const

@@ -1,7 +1,10 @@
-// The settings of klvj: the source and destination folders and the run's options, kept in an INI file. Every
-// setting is read in Load and written in Save; the file's place is decided in SettingsFilePath.
+// The settings of klvj: the source and destination folders, the run's options and the interface's language,
+// kept in an INI file. Every setting is read and written here, each kind by one pair of Load and Save; the
+// file's place is decided in SettingsFilePath.
 #ifndef KLVJ_SETTINGS_H
 #define KLVJ_SETTINGS_H
+
+#include "Language.h"
 
 #include <QString>
 
@@ -52,6 +55,11 @@ public:
     // The options, each with its default when the file or the key is missing or not 0 or 1.
     RunOptions LoadOptions() const;
     bool SaveOptions(const RunOptions& options) const;
+
+    // The interface's language, Options/Language ("ja" or "en"); Japanese when the file, the key or a
+    // known code is missing.
+    Language LoadLanguage() const;
+    bool SaveLanguage(Language language) const;
 
     // Writes the chosen folders. A failure is not reported to the user (the folders are a convenience);
     // the result is there for tests.

@@ -44,24 +44,36 @@ TerrForm::TerrForm(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui::
     SetTextBackground(ui_->ListBox1, kSkyBlue);
     ui_->ListBox1->setFont(GothicFont(QStringLiteral("MS UI Gothic")));
     ui_->BitBtn2->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
-    ui_->CopyButton->setText(LoadStr(32));
-    ui_->SaveButton->setText(LoadStr(33));
     connect(ui_->BitBtn2, &QPushButton::clicked, this, &QDialog::accept);
     connect(ui_->CopyButton, &QPushButton::clicked, this, &TerrForm::CopyClick);
     connect(ui_->SaveButton, &QPushButton::clicked, this, &TerrForm::SaveClick);
 
     // Ctrl+C and the context menu copy the selected lines of the list.
-    auto* copy = new QAction(LoadStr(32), ui_->ListBox1);
-    copy->setShortcut(QKeySequence::Copy);
-    copy->setShortcutContext(Qt::WidgetShortcut);
-    connect(copy, &QAction::triggered, this, &TerrForm::CopyClick);
-    ui_->ListBox1->addAction(copy);
+    copyAction_ = new QAction(ui_->ListBox1);
+    copyAction_->setShortcut(QKeySequence::Copy);
+    copyAction_->setShortcutContext(Qt::WidgetShortcut);
+    connect(copyAction_, &QAction::triggered, this, &TerrForm::CopyClick);
+    ui_->ListBox1->addAction(copyAction_);
+    LoadCaptions();
+}
 
+void TerrForm::LoadCaptions()
+{
+    ui_->CopyButton->setText(LoadStr(32));
+    ui_->SaveButton->setText(LoadStr(33));
+    copyAction_->setText(LoadStr(32));
     setWindowTitle(LoadStr(5));
     ui_->Label1->setText(LoadStr(15));
     FitButtonsToText(this);
     // Laid out and resizable: the list grows with the dialog; the design's size at the program's font.
     resize(size().expandedTo(minimumSizeHint()));
+}
+
+void TerrForm::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        LoadCaptions();
+    QDialog::changeEvent(event);
 }
 
 TerrForm::~TerrForm() = default;

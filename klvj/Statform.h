@@ -34,6 +34,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private slots:
     void CopyClick();
@@ -42,10 +43,13 @@ private slots:
 private:
     // Each line's path shortened again to the list's present width.
     void FitLines();
+    // The caption, the label and the buttons from the string table.
+    void LoadCaptions();
 
     std::unique_ptr<Ui::TerrForm> ui_;
     FailedFiles failures_;
     QString saveFolder_;
+    QAction* copyAction_ = nullptr;
 };
 
 } // namespace klvj

@@ -37,15 +37,29 @@ TcvrtForm::TcvrtForm(QWidget* parent) : QDialog(parent), ui_(std::make_unique<Ui
     SetTextColor(ui_->FileNameLabel, kBlue);
     ui_->BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
 
-    ui_->Label1->setText(LoadStr(14));
-    ui_->BitBtn1->setText(LoadStr(52));
     ui_->CGauge->setValue(0);
     ui_->FileNameLabel->clear();
     KeepLineHeight(ui_->FileNameLabel);
-    FitButtonsToText(this);
     connect(ui_->BitBtn1, &QPushButton::clicked, this, &TcvrtForm::BitBtn1Click);
+    LoadCaptions();
+}
+
+void TcvrtForm::LoadCaptions()
+{
+    ui_->Label1->setText(LoadStr(14));
+    ui_->BitBtn1->setText(LoadStr(52));
+    if (total_ > 0) // the caption of the run under way, or of the last one
+        ShowRemaining();
+    FitButtonsToText(this);
     // Laid out: the design's size at the program's font, and as large as the texts need under another.
     resize(size().expandedTo(minimumSizeHint()));
+}
+
+void TcvrtForm::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        LoadCaptions();
+    QDialog::changeEvent(event);
 }
 
 TcvrtForm::~TcvrtForm() = default;

@@ -55,11 +55,14 @@ signals:
 protected:
     void reject() override {} // Escape does not close it: the abort button is the way out
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private slots:
     void BitBtn1Click();
 
 private:
+    // The label, the button and (during a run) the caption from the string table.
+    void LoadCaptions();
     void ShowRemaining();
 
     std::unique_ptr<Ui::TcvrtForm> ui_;

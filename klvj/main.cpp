@@ -35,6 +35,8 @@ int main(int argc, char* argv[])
 
     try {
         klvj::TmainForm mainForm(klvj::SettingsFilePath());
+        if (commandLine.language)
+            mainForm.ChooseLanguage(*commandLine.language);
         if (!commandLine.folders.empty())
             mainForm.SetFolders(klvj::FolderArgument(commandLine.folders[0]),
                                 commandLine.folders.size() > 1 ? klvj::FolderArgument(commandLine.folders[1])

@@ -11,9 +11,11 @@
 #include "RunPlan.h"
 #include "RunSummary.h"
 #include "StringTable.h"
+#include "SystemErrorText.h"
 #include "cvrtUnit.h"
 #include "ui_mainUnit.h"
 
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -67,6 +69,8 @@ TmainForm::TmainForm(const QString& settingsPath, QWidget* parent)
       jobs_(static_cast<unsigned>(std::max(1, QThread::idealThreadCount()))),
       browserLauncher_(BrowserLauncher())
 {
+    // The windows take their texts from the string table as they are made: the language first.
+    ApplyLanguage(settings_.LoadLanguage());
     ui_->setupUi(this);
     // Resizable and maximisable: the fields take the room.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
@@ -91,6 +95,11 @@ TmainForm::TmainForm(const QString& settingsPath, QWidget* parent)
     connect(ui_->MenuOpenDestination, &QAction::triggered, this, &TmainForm::MenuOpenDestinationClick);
     for (QAction* option : {ui_->MenuOverwrite, ui_->MenuSubfolders, ui_->MenuVerify})
         connect(option, &QAction::toggled, this, &TmainForm::OptionsChanged);
+    auto* languages = new QActionGroup(this);
+    languages->addAction(ui_->MenuJapanese);
+    languages->addAction(ui_->MenuEnglish);
+    connect(ui_->MenuJapanese, &QAction::triggered, this, &TmainForm::MenuJapaneseClick);
+    connect(ui_->MenuEnglish, &QAction::triggered, this, &TmainForm::MenuEnglishClick);
     // The run's summary stays in the status bar; hints pass over it while the pointer rests on a control.
     runSummary_ = new PhraseLabel(ui_->StatusBar1);
     runSummary_->setObjectName(QStringLiteral("RunSummary"));
@@ -170,6 +179,35 @@ void TmainForm::LoadCaptions()
     SetHint(ui_->MenuSubfolders, LoadStr(125));
     ui_->MenuVerify->setText(LoadStr(126));
     SetHint(ui_->MenuVerify, LoadStr(127));
+    ui_->MenuLanguage->setTitle(LoadStr(160));
+    ui_->MenuJapanese->setText(LoadStr(161));
+    SetHint(ui_->MenuJapanese, LoadStr(162));
+    ui_->MenuEnglish->setText(LoadStr(163));
+    SetHint(ui_->MenuEnglish, LoadStr(164));
+    ui_->MenuJapanese->setChecked(TextLanguage() == Language::Japanese);
+    ui_->MenuEnglish->setChecked(TextLanguage() == Language::English);
+    if (summary_)
+        runSummary_->SetPhrases(RunSummaryPhrases(*summary_));
+    else if (stopping_)
+        ShowStopping();
+}
+
+void TmainForm::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        LoadCaptions();
+    QMainWindow::changeEvent(event);
+}
+
+void TmainForm::ChooseLanguage(Language language)
+{
+    if (language != TextLanguage()) {
+        ApplyLanguage(language);
+        RetranslateWindows();
+    }
+    // Checked again even when nothing changed: a click on the checked item must not leave none checked.
+    LoadCaptions();
+    settings_.SaveLanguage(language);
 }
 
 FolderSettings TmainForm::Folders() const
@@ -329,7 +367,7 @@ bool TmainForm::ScanSourceFolder()
         message = LoadStr(47).arg(shown);
         break;
     case batch::SourceProblem::CannotList:
-        message = LoadStr(44).arg(shown, QString::fromLocal8Bit(scan_.error.c_str()));
+        message = LoadStr(44).arg(shown, SystemErrorText(scan_.errorCode));
         break;
     case batch::SourceProblem::NoTifFiles:
         message = LoadStr(2);
@@ -375,6 +413,7 @@ void TmainForm::StartConversion()
     }
     runOptions_ = Options();
     RunPlan plan = PlanRun(scan_, destination);
+    summary_.reset();
     runSummary_->Clear();
     stopping_ = false;
     cvrtForm_->SetReportFolder(QtReachableFolder(destination));
@@ -407,9 +446,9 @@ void TmainForm::StartConversion()
 void TmainForm::ConversionFinished()
 {
     if (worker_) {
-        RunSummaryFacts facts{worker_->Counts(), runOptions_.verify,
-                              runOptions_.subfolders ? 0 : scan_.leftInSubfolders};
-        runSummary_->SetPhrases(RunSummaryPhrases(facts));
+        summary_ = RunSummaryFacts{worker_->Counts(), runOptions_.verify,
+                                   runOptions_.subfolders ? 0 : scan_.leftInSubfolders};
+        runSummary_->SetPhrases(RunSummaryPhrases(*summary_));
     }
     stopping_ = false;
     // A timer rather than a sleep: the window keeps painting while the full gauge is shown.
@@ -450,6 +489,12 @@ void TmainForm::closeEvent(QCloseEvent* event)
         QMainWindow::closeEvent(event);
 }
 
+QString TmainForm::HelpPageName()
+{
+    return TextLanguage() == Language::English ? QStringLiteral("index.en.html")
+                                               : QStringLiteral("index.html");
+}
+
 bool TmainForm::AskStopAndClose()
 {
     QMessageBox question(QMessageBox::Question, LoadStr(221), LoadStr(220),
@@ -467,9 +512,8 @@ QString TmainForm::HelpFilePath()
 {
     // Beside the program in the build tree and in a portable copy; under share/ once installed.
     const QDir programDir(QCoreApplication::applicationDirPath());
-    for (const QString& candidate :
-         {QStringLiteral("help/index.html"), QStringLiteral("../share/klvj/help/index.html")}) {
-        const QFileInfo page(programDir.filePath(candidate));
+    for (const QString& folder : {QStringLiteral("help/"), QStringLiteral("../share/klvj/help/")}) {
+        const QFileInfo page(programDir.filePath(folder + HelpPageName()));
         if (page.isFile())
             return QDir::cleanPath(page.absoluteFilePath());
     }
@@ -489,7 +533,8 @@ void TmainForm::MenuConvHelpClick()
 {
     const QString page = HelpFilePath();
     if (page.isEmpty()) {
-        const QString expected = QDir(QCoreApplication::applicationDirPath()).filePath("help/index.html");
+        const QString expected =
+            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("help/") + HelpPageName());
         ShowWarning(this, LoadStr(30).arg(QDir::toNativeSeparators(expected)), LoadStr(3));
         return;
     }

@@ -3,6 +3,8 @@
 #ifndef KLVJ_MAINUNIT_H
 #define KLVJ_MAINUNIT_H
 
+#include "Language.h"
+#include "RunSummary.h"
 #include "Settings.h"
 #include "SourceScan.h"
 #include "klvThread.h"
@@ -14,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace Ui {
@@ -54,9 +57,16 @@ public:
     static QString BrowserLauncher();
     void SetBrowserLauncher(const QString& program) { browserLauncher_ = program; }
 
-    // The help page: help/index.html beside the program, else ../share/klvj/help/index.html from the
-    // program's folder (an installed program); empty when neither is there.
+    // The help page of the program's language (index.html in Japanese, index.en.html in English): in
+    // help/ beside the program, else in ../share/klvj/help/ from the program's folder (an installed
+    // program); empty when neither is there.
     static QString HelpFilePath();
+    // The page's file name for the program's language.
+    static QString HelpPageName();
+
+    // Switches every open window to language at once and keeps the choice in the settings (the
+    // language menu, and --lang on the command line).
+    void ChooseLanguage(Language language);
 
     // Opens a page in the desktop's browser; QDesktopServices::openUrl unless a test gives another.
     using UrlOpener = std::function<bool(const QUrl&)>;
@@ -69,6 +79,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool event(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private slots:
     void SpeedButton1Click();
@@ -83,6 +94,8 @@ private slots:
     void ConversionFinished();
     void MenuOpenDestinationClick();
     void OptionsChanged();
+    void MenuJapaneseClick() { ChooseLanguage(Language::Japanese); }
+    void MenuEnglishClick() { ChooseLanguage(Language::English); }
 
 private:
     // Keeps the window at least as tall as its texts need, the wrapped run summary at its width included;
@@ -116,8 +129,9 @@ private:
     TcvrtForm* cvrtForm_ = nullptr;
     TAboutForm* aboutForm_ = nullptr;
     PhraseLabel* runSummary_ = nullptr;
-    bool stopping_ = false;      // stopped, waiting for the files under way
-    bool closeAfterRun_ = false; // the user asked to close during the run
+    bool stopping_ = false;                  // stopped, waiting for the files under way
+    bool closeAfterRun_ = false;             // the user asked to close during the run
+    std::optional<RunSummaryFacts> summary_; // the last run's, worded again when the language changes
     UrlOpener openUrl_;
     unsigned jobs_;
     QString browserLauncher_;

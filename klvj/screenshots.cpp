@@ -5,6 +5,7 @@
 #include "ApplicationLook.h"
 #include "Dialogs.h"
 #include "FormStyle.h"
+#include "Language.h"
 #include "Statform.h"
 #include "cvrtUnit.h"
 #include "mainUnit.h"
@@ -12,6 +13,7 @@
 #include "SampleRaw.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -122,6 +124,37 @@ QPalette DarkPalette()
     return dark;
 }
 
+// A conversion of the samples with its windows shot on the way: the progress dialog once the fourth file
+// has started, the failure list, the main window with the run's summary, and the about dialog.
+bool ShootRun(klvj::TmainForm& form, std::atomic<int>& started, const QDir& out, const QString& prefix)
+{
+    bool ok = true;
+    // The failure dialog is shown where a person would see it, then closed as if OK was pressed.
+    klvj::SetModalHandler([&](QDialog& dialog) {
+        dialog.move(form.frameGeometry().topLeft() + QPoint(50, 70));
+        dialog.show();
+        ok = Shoot(&dialog, out.filePath(prefix + QStringLiteral("failures.png"))) && ok;
+        dialog.hide();
+        return int(QDialog::Accepted);
+    });
+    started = 0;
+    form.findChild<QToolButton*>(QStringLiteral("ConvertToolButton"))->click();
+    while (started.load() < 4)
+        Settle(50);
+    Settle(400); // the fourth file has started: three to go after it, the gauge past the middle
+    ok = Shoot(form.ProgressDialog(), out.filePath(prefix + QStringLiteral("progress.png"))) && ok;
+    while (form.Converting())
+        Settle(50);
+    klvj::SetModalHandler({});
+    ok = Shoot(&form, out.filePath(prefix + QStringLiteral("main.png"))) && ok;
+
+    form.AboutDialog()->move(form.frameGeometry().topLeft() + QPoint(60, 80));
+    form.AboutDialog()->show();
+    ok = Shoot(form.AboutDialog(), out.filePath(prefix + QStringLiteral("about.png"))) && ok;
+    form.AboutDialog()->hide();
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -154,6 +187,8 @@ int main(int argc, char* argv[])
             return batch::ConvertFile(input, output, options);
         });
     form.move(60, 50);
+    // The pointer away from the windows: a hint in the status bar would hide the run's summary.
+    QCursor::setPos(0, 0);
     form.show();
     for (int waited = 0; waited < 3000 && form.frameGeometry().size() == form.size(); waited += 100)
         Settle(100);
@@ -162,29 +197,10 @@ int main(int argc, char* argv[])
                             form.frameGeometry().right() - form.geometry().right(),
                             form.frameGeometry().bottom() - form.geometry().bottom());
 
-    // The failure dialog is shown where a person would see it, then closed as if OK was pressed.
-    klvj::SetModalHandler([&](QDialog& dialog) {
-        dialog.move(form.frameGeometry().topLeft() + QPoint(50, 70));
-        dialog.show();
-        ok = Shoot(&dialog, out.filePath(QStringLiteral("klvj-failures.png"))) && ok;
-        dialog.hide();
-        return int(QDialog::Accepted);
-    });
-    form.findChild<QToolButton*>(QStringLiteral("ConvertToolButton"))->click();
-    while (started.load() < 4)
-        Settle(50);
-    Settle(400); // the fourth file has started: three to go after it, the gauge past the middle
-    ok = Shoot(form.ProgressDialog(), out.filePath(QStringLiteral("klvj-progress.png"))) && ok;
-    while (form.Converting())
-        Settle(50);
-    klvj::SetModalHandler({});
-    ok = Shoot(&form, out.filePath(QStringLiteral("klvj-main.png"))) && ok;
+    const QSize designed = form.size();
 
-    form.AboutDialog()->move(form.frameGeometry().topLeft() + QPoint(60, 80));
-    form.AboutDialog()->show();
-    ok = Shoot(form.AboutDialog(), out.filePath(QStringLiteral("klvj-about.png"))) && ok;
-    form.AboutDialog()->hide();
-
+    // The Japanese windows, then the same run in English (docs/klvj-en-*.png).
+    ok = ShootRun(form, started, out, QStringLiteral("klvj-")) && ok;
     QApplication::setPalette(DarkPalette());
     Settle(300);
     ok = Shoot(&form, out.filePath(QStringLiteral("klvj-dark.png"))) && ok;
@@ -198,5 +214,17 @@ int main(int argc, char* argv[])
     form.resize(form.size().expandedTo(form.sizeHint()));
     Settle(300);
     ok = Shoot(&form, out.filePath(QStringLiteral("klvj-large-font.png"))) && ok;
+
+    QApplication::setFont(klvj::FormFont());
+    form.ChooseLanguage(klvj::Language::English);
+    Settle(300);
+    form.resize(designed); // as large as the English texts need, no larger
+    Settle(300);
+    ok = ShootRun(form, started, out, QStringLiteral("klvj-en-")) && ok;
+    QApplication::setFont(large);
+    Settle(300);
+    form.resize(form.size().expandedTo(form.sizeHint()));
+    Settle(300);
+    ok = Shoot(&form, out.filePath(QStringLiteral("klvj-en-large-font.png"))) && ok;
     return ok ? 0 : 1;
 }

@@ -51,10 +51,8 @@ JpgStatus jpgDestroyContext(JpgContext *context)
     for (auto &slotClass : context->huff)
         for (JpgHuffSlot &slot : slotClass)
             jpgReleaseHuffSlot(&slot);
-    for (JpgComponent &component : context->comp) {
-        jpgFree(component.losslessCodes);
-        component.losslessCodes = nullptr;
-    }
+    jpgFree(context->losslessCodes);
+    context->losslessCodes = nullptr;
     jpgFree(context->previousLine);
     context->previousLine = nullptr;
     jpgStreamClose(&context->stream); // the output buffer may have been handed out: not released here

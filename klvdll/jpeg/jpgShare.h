@@ -78,6 +78,9 @@ struct JpgLosslessCode {
 };
 inline constexpr int32_t kJpgLosslessRange = 2047; // the table covers -2047..+2047
 inline constexpr int32_t kJpgLosslessEntries = 2 * kJpgLosslessRange + 1;
+// The writer's table holds each code packed in one word: the pattern (at most 20 bits: a code of 9 bits at
+// most and 11 additional bits) above its bit count in the low byte, so that one load gives both.
+inline constexpr uint32_t kJpgPackedLengthBits = 8;
 
 struct JpgComponent {
     uint32_t ci;
@@ -90,7 +93,6 @@ struct JpgComponent {
     const int32_t *quant;            // the component's quantization table (context-owned)
     const JpgHuffEncoder *dcEncoder; // context-owned
     const JpgHuffEncoder *acEncoder; // context-owned
-    JpgLosslessCode *losslessCodes;  // owned, kJpgLosslessEntries entries, index d + 2047
 };
 
 // Byte stream: a sink growing one output buffer, or a source over the caller's bytes.
@@ -158,6 +160,9 @@ struct JpgContext {
     uint32_t al;
     // Lossless previous line (codec heap)
     uint8_t *previousLine;
+    // Lossless code table, packed (kJpgPackedLengthBits), kJpgLosslessEntries entries at d + 2047; every
+    // component codes with DC table 0, so one table serves them all
+    uint32_t *losslessCodes;
     // Writer kernels chosen at the prolog
     const struct JpgWriterKernels *kernels;
     // Reader's own state, released through the hook by the context's destruction

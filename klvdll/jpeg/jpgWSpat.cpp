@@ -1,5 +1,6 @@
 // The lossless writer (T.81 Annex H, Huffman-coded, SOF3): headers, prediction and coding of the
 // differences. Line routines are specialised per sample width and predictor and chosen once per call.
+#include "jpeg/jpgKernelsLossless.h"
 #include "jpeg/jpgTables.h"
 #include "jpeg/jpgWCore.h"
 #include "jpeg/jpgWVLC.h"
@@ -8,19 +9,21 @@
 
 namespace {
 
-// Category S and additional bits of every difference -2047..+2047 with the code of S in DC table 0.
-JpgStatus buildLosslessCodes(JpgComponent *component, const JpgHuffEncoder *encoder)
+// Category S and additional bits of every difference -2047..+2047 with the code of S in DC table 0, packed
+// into one word each.
+JpgStatus buildLosslessCodes(JpgContext *context, const JpgHuffEncoder *encoder)
 {
-    auto *codes = static_cast<JpgLosslessCode *>(jpgAlloc(kJpgLosslessEntries * sizeof(JpgLosslessCode)));
+    auto *codes = static_cast<uint32_t *>(jpgAlloc(kJpgLosslessEntries * sizeof(uint32_t)));
     if (codes == nullptr)
         return JPG_ERR_NO_MEMORY;
     for (int32_t i = 0; i < kJpgLosslessEntries; ++i) {
         const JpgCategoryEntry category = kJpgCategoryTable[static_cast<size_t>(i)];
-        codes[i].length = encoder->length[category.size] + category.size;
-        codes[i].pattern = encoder->code[category.size] << category.size | category.bits;
+        const uint32_t length = encoder->length[category.size] + category.size;
+        const uint32_t pattern = encoder->code[category.size] << category.size | category.bits;
+        codes[i] = pattern << kJpgPackedLengthBits | length;
     }
-    jpgFree(component->losslessCodes);
-    component->losslessCodes = codes;
+    jpgFree(context->losslessCodes);
+    context->losslessCodes = codes;
     return JPG_OK;
 }
 
@@ -42,10 +45,10 @@ JpgStatus writeLosslessHeaders(JpgContext *context)
         component.ci = i;
         component.sampling = 0x11;
         component.tq = 0;
-        status = buildLosslessCodes(&component, context->huff[0][0].encoder);
-        if (status != JPG_OK)
-            return status;
     }
+    status = buildLosslessCodes(context, context->huff[0][0].encoder);
+    if (status != JPG_OK)
+        return status;
     context->se = 0;
     context->ah = 0;
     context->al = 0;
@@ -53,15 +56,16 @@ JpgStatus writeLosslessHeaders(JpgContext *context)
     return status != JPG_OK ? status : jpgWriteScanHeader(context);
 }
 
-// What a line routine needs: the bit stream, the component count, each component's code table and the
-// Huffman code of every category for differences beyond the tables.
+// What a line routine needs: the bit stream, the component count, the packed code table, the Huffman code
+// of every category for differences beyond the table and the kernel that makes a line's table indices.
 struct LineCoder {
     JpgStream *stream;
     uint32_t components;
     uint32_t width;
-    const JpgLosslessCode *codes[4];
+    const uint32_t *codes;
     const JpgHuffEncoder *encoder;
     int32_t firstPrediction; // 2^(P-1)
+    JpgDifferenceKernel differences;
 };
 
 #if defined(_MSC_VER)
@@ -135,16 +139,60 @@ JPG_WRITER_NOINLINE JpgLosslessCode largeDifferenceCode(const LineCoder &coder, 
     return {coder.encoder->length[size] + size, coder.encoder->code[size] << size | category.bits};
 }
 
-JPG_WRITER_INLINE void emitDifference(const LineCoder &coder, LineBits &bits, uint32_t component,
-                                      int32_t difference)
+JPG_WRITER_INLINE void appendPacked(LineBits &bits, uint32_t packed)
+{
+    appendBits(bits, packed >> kJpgPackedLengthBits, packed & ((1u << kJpgPackedLengthBits) - 1));
+}
+
+// d already reduced modulo 2^16 into -32767..+32768.
+JPG_WRITER_INLINE void emitReduced(const LineCoder &coder, LineBits &bits, int32_t d)
+{
+    const uint32_t index = static_cast<uint32_t>(d + kJpgLosslessRange);
+    if (index < static_cast<uint32_t>(kJpgLosslessEntries)) {
+        appendPacked(bits, coder.codes[index]);
+    } else {
+        const JpgLosslessCode code = largeDifferenceCode(coder, d);
+        appendBits(bits, code.pattern, code.length);
+    }
+}
+
+JPG_WRITER_INLINE void emitDifference(const LineCoder &coder, LineBits &bits, int32_t difference)
 {
     // Reduce modulo 2^16 into -32767..+32768 (T.81 H.1.2.1).
-    const int32_t d = ((difference + 32767) & 0xFFFF) - 32767;
-    const uint32_t index = static_cast<uint32_t>(d + kJpgLosslessRange);
-    const JpgLosslessCode code = index < static_cast<uint32_t>(kJpgLosslessEntries)
-                                     ? coder.codes[component][index]
-                                     : largeDifferenceCode(coder, d);
-    appendBits(bits, code.pattern, code.length);
+    emitReduced(coder, bits, ((difference + 32767) & 0xFFFF) - 32767);
+}
+
+// Codes n differences given as the kernel's table indices. Without an index beyond the table (the
+// kernel says so for the whole run) each code is one load and one append.
+template <bool MayBeBeyond>
+JPG_WRITER_INLINE void codeIndices(const LineCoder &coder, LineBits &bits, const uint16_t *index, uint32_t n)
+{
+    const uint32_t *codes = coder.codes; // a local: the staging stores could alias the coder's copy
+    for (uint32_t k = 0; k < n; ++k) {
+        const uint32_t i = index[k];
+        if (!MayBeBeyond || i < kJpgDifferenceEntries)
+            appendPacked(bits, codes[i]);
+        else // the index is d + 2047 modulo 2^16: back to d reduced into -32767..+32768
+            emitReduced(coder, bits, static_cast<int32_t>((i - kJpgDifferenceBias + 32767) & 0xFFFF) - 32767);
+    }
+}
+
+// Samples nf and on of a line of two-byte samples, each predicted by Ra: the kernel makes the table
+// indices of a run of samples at a time, then the run is coded.
+inline constexpr uint32_t kIndexRun = 512;
+static_assert(kJpgDifferenceEntries == static_cast<uint32_t>(kJpgLosslessEntries));
+
+JPG_WRITER_INLINE void codeRaSamples(const LineCoder &coder, LineBits &bits, const uint8_t *line)
+{
+    uint16_t index[kIndexRun];
+    const uint32_t count = coder.width * coder.components;
+    for (uint32_t first = coder.components; first < count; first += kIndexRun) {
+        const uint32_t end = count - first < kIndexRun ? count : first + kIndexRun;
+        if (coder.differences(line, first, end, coder.components, index))
+            codeIndices<true>(coder, bits, index, end - first);
+        else
+            codeIndices<false>(coder, bits, index, end - first);
+    }
 }
 
 template <typename T> inline int32_t sampleAt(const uint8_t *line, uint32_t index)
@@ -160,10 +208,14 @@ template <typename T> void codeFirstLine(const LineCoder &coder, const uint8_t *
     const uint32_t nf = coder.components;
     LineBits bits = loadBits(coder.stream);
     for (uint32_t c = 0; c < nf; ++c)
-        emitDifference(coder, bits, c, sampleAt<T>(line, c) - coder.firstPrediction);
-    const uint32_t count = coder.width * nf;
-    for (uint32_t i = nf; i < count; ++i)
-        emitDifference(coder, bits, i % nf, sampleAt<T>(line, i) - sampleAt<T>(line, i - nf));
+        emitDifference(coder, bits, sampleAt<T>(line, c) - coder.firstPrediction);
+    if constexpr (sizeof(T) == 2) {
+        codeRaSamples(coder, bits, line);
+    } else {
+        const uint32_t count = coder.width * nf;
+        for (uint32_t i = nf; i < count; ++i)
+            emitDifference(coder, bits, sampleAt<T>(line, i) - sampleAt<T>(line, i - nf));
+    }
     storeBits(bits);
 }
 
@@ -174,15 +226,17 @@ void codeLine(const LineCoder &coder, const uint8_t *line, const uint8_t *above)
     const uint32_t nf = coder.components;
     LineBits bits = loadBits(coder.stream);
     for (uint32_t c = 0; c < nf; ++c)
-        emitDifference(coder, bits, c, sampleAt<T>(line, c) - sampleAt<T>(above, c));
-    const uint32_t count = coder.width * nf;
-    uint32_t c = 0;
-    for (uint32_t i = nf; i < count; ++i) {
-        const int32_t ra = sampleAt<T>(line, i - nf);
-        const int32_t rb = sampleAt<T>(above, i);
-        const int32_t rc = sampleAt<T>(above, i - nf);
-        emitDifference(coder, bits, c, sampleAt<T>(line, i) - jpgPredict<Predictor>(ra, rb, rc));
-        c = c + 1 == nf ? 0 : c + 1;
+        emitDifference(coder, bits, sampleAt<T>(line, c) - sampleAt<T>(above, c));
+    if constexpr (sizeof(T) == 2 && Predictor == 1) {
+        codeRaSamples(coder, bits, line);
+    } else {
+        const uint32_t count = coder.width * nf;
+        for (uint32_t i = nf; i < count; ++i) {
+            const int32_t ra = sampleAt<T>(line, i - nf);
+            const int32_t rb = sampleAt<T>(above, i);
+            const int32_t rc = sampleAt<T>(above, i - nf);
+            emitDifference(coder, bits, sampleAt<T>(line, i) - jpgPredict<Predictor>(ra, rb, rc));
+        }
     }
     storeBits(bits);
 }
@@ -254,8 +308,8 @@ JpgStatus jpgWriteSpatialFromRect(JpgHandle handle, const JpgRect *rect, int32_t
     coder.stream = &context->stream;
     coder.components = context->components;
     coder.width = context->samplesPerLine;
-    for (uint32_t c = 0; c < context->components; ++c)
-        coder.codes[c] = context->comp[c].losslessCodes;
+    coder.codes = context->losslessCodes;
+    coder.differences = jpgChooseDifferenceKernel();
     coder.encoder = context->huff[0][0].encoder;
     coder.firstPrediction = 1 << (context->precision - 1);
     const FirstLineRoutine firstLine = sampleBytes == 1 ? codeFirstLine<uint8_t> : codeFirstLine<uint16_t>;

@@ -2,6 +2,8 @@
 // counter; the sweeps then only add samples, so no float arithmetic runs per photosite.
 #include "pipeline/Binning.h"
 
+#include "pipeline/BinningKernels.h"
+
 #include <algorithm>
 #include <new>
 
@@ -14,29 +16,6 @@ constexpr BinningParameters kBinning[] = {
 };
 
 constexpr uint32_t kScaleOne = 512; // scale numerator of an unscaled bin
-
-inline int32_t Scale(int64_t sum, uint32_t scale)
-{
-    return static_cast<int32_t>((sum * scale) >> 9);
-}
-
-// Sums the red, green and blue sites of one row pair's cells into its output bins.
-void BinRowPair(const uint16_t *top, const uint16_t *bottom, const BinLayout &cells, int32_t *rgb)
-{
-    const size_t bins = cells.first.size();
-    for (size_t b = 0; b < bins; ++b) {
-        int64_t red = 0, green = 0, blue = 0;
-        const uint32_t end = cells.first[b] + cells.members[b];
-        for (uint32_t c = cells.first[b]; c < end; ++c) {
-            red += top[2 * c + 1];
-            green += top[2 * c];
-            blue += bottom[2 * c];
-        }
-        rgb[3 * b] = Scale(red, cells.scale[b]);
-        rgb[3 * b + 1] = Scale(green, cells.scale[b]);
-        rgb[3 * b + 2] = Scale(blue, cells.scale[b]);
-    }
-}
 
 } // namespace
 
@@ -91,7 +70,7 @@ BinLayout ComputeBinLayout(uint32_t units, uint32_t bins, float step)
 RgbBinner::RgbBinner(const BinningParameters &p, std::span<uint16_t> output)
     : p_(p), cells_(ComputeBinLayout(p.mosaicWidth / 2, p.outputWidth, p.horizontalStep)),
       rows_(ComputeBinLayout(p.mosaicHeight / 2, p.outputHeight, p.verticalStep)),
-      pairRow_(size_t{p.outputWidth} * 3), sums_(size_t{p.outputWidth} * 3), output_(output)
+      sums_(size_t{p.outputWidth} * 3), output_(output)
 {
 }
 
@@ -100,7 +79,7 @@ void RgbBinner::FinishRow()
     const size_t rowValues = sums_.size();
     uint16_t *out = output_.data() + row_ * rowValues;
     for (size_t i = 0; i < rowValues; ++i) {
-        out[i] = static_cast<uint16_t>(Scale(sums_[i], rows_.scale[row_])); // low 16 bits
+        out[i] = static_cast<uint16_t>(ScaleBinSum(sums_[i], rows_.scale[row_])); // low 16 bits
     }
     std::fill(sums_.begin(), sums_.end(), 0);
     ++row_;
@@ -108,6 +87,7 @@ void RgbBinner::FinishRow()
 
 void RgbBinner::TakeRows(const uint16_t *rows, uint32_t firstRow, uint32_t count)
 {
+    const BinRowKernel binRowPair = ChooseBinRowKernel();
     const uint32_t firstPair = firstRow / 2;
     for (uint32_t pair = firstPair; pair < firstPair + count / 2; ++pair) {
         // Output rows whose pairs have all come are finished; bins take consecutive pairs in order.
@@ -118,10 +98,7 @@ void RgbBinner::TakeRows(const uint16_t *rows, uint32_t firstRow, uint32_t count
             continue; // a pair that no bin takes
         }
         const uint16_t *top = rows + size_t{2} * (pair - firstPair) * p_.mosaicWidth;
-        BinRowPair(top, top + p_.mosaicWidth, cells_, pairRow_.data());
-        for (size_t i = 0; i < sums_.size(); ++i) {
-            sums_[i] += pairRow_[i];
-        }
+        binRowPair(top, top + p_.mosaicWidth, p_.mosaicWidth / 2, cells_, sums_.data());
     }
 }
 

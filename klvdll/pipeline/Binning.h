@@ -62,7 +62,6 @@ private:
     const BinningParameters &p_;
     BinLayout cells_;
     BinLayout rows_;
-    std::vector<int32_t> pairRow_;
     std::vector<int32_t> sums_;
     std::span<uint16_t> output_;
     uint32_t row_ = 0; // the output row being summed

@@ -3,13 +3,9 @@
 #include "pipeline/RawCorrection.h"
 
 #include "Invariant.h"
+#include "pipeline/CorrectionKernels.h"
 
 #include <algorithm>
-
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define KLV_CORRECTION_SSE2 1
-#endif
 
 namespace {
 
@@ -119,7 +115,10 @@ bool MosaicCorrector::Prepare(uint32_t width, uint32_t height, const CorrectionT
     tables_ = &t;
     width_ = width;
     height_ = height;
-    largest_ = 0;
+    inRange_ = true;
+    // Only entries 0..1024 are ever looked up; 32-bit entries let a vector gather fetch them.
+    curve_.assign(t.curve.begin(), t.curve.begin() + kMaxRawSample + 1);
+    kernel_ = ChooseCorrectionKernel();
     expandedBlockRow_ = UINT32_MAX;
     return true;
 }
@@ -138,68 +137,21 @@ void MosaicCorrector::ExpandGains(uint32_t blockRow)
     expandedBlockRow_ = blockRow;
 }
 
-namespace {
-
-// Pass 1 over one row: the curve is a table lookup per sample, which no vector unit before gathers does
-// better than plain loads. Returns the row's largest raw sample.
-uint16_t CurveRow(uint16_t *line, uint32_t width, const uint16_t *curve)
-{
-    uint16_t largest = 0;
-    for (uint32_t x = 0; x < width; ++x) {
-        const uint16_t v = line[x];
-        largest = std::max(largest, v);
-        line[x] = curve[std::min(v, kMaxRawSample)];
-    }
-    return largest;
-}
-
-// Passes 2 and 3 over one row of curve values, with the row's gains expanded to one per photosite.
-void OffsetAndGainRow(uint16_t *line, uint32_t width, const uint16_t *columns, uint16_t rowOffset,
-                      const uint16_t *gains)
-{
-    uint32_t x = 0;
-#ifdef KLV_CORRECTION_SSE2
-    // Eight photosites at a time. 16-bit adds wrap like the scalar sum; after the clamp the value is
-    // 0..4095 and the gain 0..255, so the signed 16x16 products are exact in 32 bits and the rounded
-    // quotient (at most 8160) packs back without saturating.
-    const __m128i offset = _mm_set1_epi16(static_cast<int16_t>(rowOffset));
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i top = _mm_set1_epi16(kMaxOffsetSample);
-    const __m128i half = _mm_set1_epi32(64);
-    for (; x + 8 <= width; x += 8) {
-        const __m128i curved = _mm_loadu_si128(reinterpret_cast<const __m128i *>(line + x));
-        const __m128i column = _mm_loadu_si128(reinterpret_cast<const __m128i *>(columns + x));
-        const __m128i gain = _mm_loadu_si128(reinterpret_cast<const __m128i *>(gains + x));
-        __m128i sum = _mm_add_epi16(_mm_add_epi16(column, offset), curved);
-        sum = _mm_min_epi16(_mm_max_epi16(sum, zero), top);
-        const __m128i low = _mm_mullo_epi16(sum, gain);
-        const __m128i high = _mm_mulhi_epi16(sum, gain);
-        const __m128i first = _mm_srai_epi32(_mm_add_epi32(_mm_unpacklo_epi16(low, high), half), 7);
-        const __m128i second = _mm_srai_epi32(_mm_add_epi32(_mm_unpackhi_epi16(low, high), half), 7);
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(line + x), _mm_packs_epi32(first, second));
-    }
-#endif
-    for (; x < width; ++x) {
-        line[x] = ScaleByGain(OffsetAndClamp(columns[x], rowOffset, line[x]), static_cast<uint8_t>(gains[x]));
-    }
-}
-
-} // namespace
-
 void MosaicCorrector::CorrectRows(uint16_t *rows, uint32_t firstRow, uint32_t count)
 {
     KLV_INVARIANT(tables_ != nullptr && firstRow <= height_ && count <= height_ - firstRow);
-    const uint16_t *curve = tables_->curve.data();
-    const uint16_t *columns = tables_->columnOffsets.data();
     uint16_t *line = rows;
+    bool inRange = true;
     for (uint32_t y = firstRow; y < firstRow + count; ++y, line += width_) {
         const uint32_t blockRow = y / gainGeometry_->gainBlockRows;
         if (blockRow != expandedBlockRow_) {
             ExpandGains(blockRow);
         }
-        largest_ = std::max(largest_, CurveRow(line, width_, curve));
-        OffsetAndGainRow(line, width_, columns, tables_->rowOffsets[y], rowGains_[y % 2].data());
+        const CorrectionRowTables row{curve_.data(), tables_->columnOffsets.data(), tables_->rowOffsets[y],
+                                      rowGains_[y % 2].data()};
+        inRange = kernel_(line, width_, row) && inRange;
     }
+    inRange_ = inRange_ && inRange;
 }
 
 bool CorrectMosaic(std::span<uint16_t> mosaic, uint32_t width, uint32_t height, const CorrectionTables &t)

@@ -5,6 +5,7 @@
 #define KLV_PIPELINE_RAWCORRECTION_H
 
 #include "pipeline/CameraModel.h"
+#include "pipeline/CorrectionKernels.h"
 
 #include <cstdint>
 #include <span>
@@ -51,7 +52,7 @@ public:
     // Corrects `count` rows from firstRow on, which lie at rows, width samples each.
     void CorrectRows(uint16_t *rows, uint32_t firstRow, uint32_t count);
     // False once a corrected row held a raw sample above 1024.
-    bool SamplesInRange() const { return largest_ <= kMaxRawSample; }
+    bool SamplesInRange() const { return inRange_; }
 
 private:
     void ExpandGains(uint32_t blockRow);
@@ -60,7 +61,9 @@ private:
     const CameraGeometry *gainGeometry_ = nullptr;
     uint32_t width_ = 0;
     uint32_t height_ = 0;
-    uint16_t largest_ = 0;
+    bool inRange_ = true;
+    std::vector<uint32_t> curve_; // the curve's entries 0..1024, widened
+    CorrectionRowKernel kernel_ = nullptr;
     // The gain of every photosite of an even and of an odd row of the current block row.
     std::vector<uint16_t> rowGains_[2];
     uint32_t expandedBlockRow_ = UINT32_MAX;

@@ -1,13 +1,17 @@
 // klvj's own command line: read before Qt needs a display, an unknown option named, --help and --version
-// answered, Qt's options let through, and SOURCE DESTINATION for the two fields.
+// answered, Qt's options let through, --lang, and SOURCE DESTINATION for the two fields; the help pages
+// of both languages beside the built program.
 #include "CommandLine.h"
 #include "PathText.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QtTest>
 
 #include <cstdio>
+#include <utility>
 
 using namespace klvj;
 
@@ -55,6 +59,9 @@ class TestCommandLine : public QObject {
 private slots:
     void ArgumentsAreReadAsThePersonMeantThem_data();
     void ArgumentsAreReadAsThePersonMeantThem();
+    void LanguageOptionTakesJaOrEn_data();
+    void LanguageOptionTakesJaOrEn();
+    void HelpPagesOfBothLanguagesLieBesideTheProgram();
     void RelativeFolderIsTakenFromTheCurrentFolder();
     void WithoutADisplayOptionsStillAnswer_data();
     void WithoutADisplayOptionsStillAnswer();
@@ -98,6 +105,48 @@ void TestCommandLine::ArgumentsAreReadAsThePersonMeantThem()
         QVERIFY(parsed.out.isEmpty());
 }
 
+void TestCommandLine::LanguageOptionTakesJaOrEn_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode"); // -1: the program goes on
+    QTest::addColumn<int>("language"); // -1: none given
+    QTest::addColumn<QString>("said");
+    QTest::newRow("--lang en") << QStringList{"--lang", "en", "/raw"} << -1 << int(Language::English) << "";
+    QTest::newRow("--lang=ja") << QStringList{"/raw", "--lang=ja"} << -1 << int(Language::Japanese) << "";
+    QTest::newRow("the last one counts")
+        << QStringList{"--lang=ja", "--lang", "EN"} << -1 << int(Language::English) << "";
+    QTest::newRow("a language it does not speak")
+        << QStringList{"--lang", "fr"} << 2 << -1 << "--lang takes ja or en (not 'fr')";
+    QTest::newRow("no language after it")
+        << QStringList{"/raw", "--lang"} << 2 << -1 << "--lang takes ja or en\n";
+}
+
+void TestCommandLine::LanguageOptionTakesJaOrEn()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(int, language);
+    QFETCH(QString, said);
+    const Parsed parsed = Parse(arguments);
+    QCOMPARE(parsed.line.exitCode.value_or(-1), exitCode);
+    QCOMPARE(parsed.line.language ? int(*parsed.line.language) : -1, language);
+    QVERIFY2(parsed.err.contains(said), qPrintable(parsed.err));
+    if (exitCode == -1)
+        QCOMPARE(parsed.line.folders.size(), arguments.contains("/raw") ? size_t(1) : size_t(0));
+}
+
+void TestCommandLine::HelpPagesOfBothLanguagesLieBesideTheProgram()
+{
+    // F1 looks in help/ beside the program for the page of the language in use.
+    const QDir help(QFileInfo(QStringLiteral(KLVJ_PROGRAM)).absoluteDir().filePath("help"));
+    for (const auto& [page, lang] :
+         {std::pair{"index.html", "lang=\"ja\""}, std::pair{"index.en.html", "lang=\"en\""}}) {
+        QFile file(help.filePath(page));
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+        QVERIFY2(file.readAll().contains(lang), page);
+    }
+}
+
 void TestCommandLine::RelativeFolderIsTakenFromTheCurrentFolder()
 {
     QCOMPARE(DisplayText(FolderArgument("photos/raw")),
@@ -113,6 +162,7 @@ void TestCommandLine::WithoutADisplayOptionsStillAnswer_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("said");
     QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << "klvj: unknown option '--bogus'";
+    QTest::newRow("unknown language") << QStringList{"--lang", "de"} << 2 << "klvj: --lang takes ja or en";
     QTest::newRow("help") << QStringList{"--help"} << 0 << "Usage: klvj";
     QTest::newRow("version") << QStringList{"--version"} << 0 << "klvj ";
 }

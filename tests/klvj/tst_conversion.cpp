@@ -512,7 +512,10 @@ void TestConversion::RealSampleFilesConvertAndFailuresGiveTheirReasons()
           << std::pair{QString("NOTRAW.tif"), QByteArray("GIF89a, not a camera raw file")}
           // A TIFF header and then nothing that holds: a raw file cut short, damaged.
           << std::pair{QString("CUT.tif"), QByteArray("II*\0 cut short after the header", 32)}
-          << std::pair{QString("OTHER.tif"), TiffWithModel("OTHER CAM X")};
+          << std::pair{QString("OTHER.tif"), TiffWithModel("OTHER CAM X")}
+          // An interrupted copy, and an input whose output's name a folder has taken.
+          << std::pair{QString("EMPTY.tif"), QByteArray()} << std::pair{QString("INWAY.tif"), model1};
+    QVERIFY(QDir().mkpath(dst_ + "/INWAY.QRF"));
     auto form = MakeRun(files, false);
     QVERIFY(form);
     ProgressWatch watch(form->ProgressDialog());
@@ -524,16 +527,18 @@ void TestConversion::RealSampleFilesConvertAndFailuresGiveTheirReasons()
     form->findChild<QAction*>("MenuConvert")->trigger();
     WaitForEnd(*form);
     QCOMPARE(modal.shown.size(), 1);
-    QCOMPARE(modal.shown[0].report, Src("CUT.tif") + "\t壊れたファイル\n" + Src("DAMAGED.tif") +
-                                        "\t壊れたファイル\n" + Src("GONE.tif") + "\t読み込めません\n" +
-                                        Src("NOTRAW.tif") + "\tRAW ファイルではありません\n" +
-                                        Src("OTHER.tif") +
-                                        "\t対応していないカメラのファイル (OTHER CAM X)\n");
+    QCOMPARE(modal.shown[0].report,
+             Src("CUT.tif") + "\t壊れたファイル\n" + Src("DAMAGED.tif") + "\t壊れたファイル\n" +
+                 Src("EMPTY.tif") + "\t空のファイル (0 バイト。コピーが途中で止まった可能性があります)\n" +
+                 Src("GONE.tif") + "\t読み込めません\n" + Src("INWAY.tif") +
+                 "\t出力先に同じ名前のフォルダがあります\n" + Src("NOTRAW.tif") +
+                 "\tRAW ファイルではありません\n" + Src("OTHER.tif") +
+                 "\t対応していないカメラのファイル (OTHER CAM X)\n");
     for (const char* name : {"MODEL1", "MODEL2"}) {
         const QByteArray qrf = test::ReadFile(dst_ + "/" + name + ".QRF");
         QVERIFY2(qrf.startsWith("II"), name); // a little-endian TIFF
     }
-    QCOMPARE(StatusText(*form), QStringLiteral("変換を終了しました: 変換 2 件、失敗 5 件"));
+    QCOMPARE(StatusText(*form), QStringLiteral("変換を終了しました: 変換 2 件、失敗 7 件"));
 #endif
 }
 

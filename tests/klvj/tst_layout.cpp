@@ -1,7 +1,7 @@
 // Every window fits its texts: each label, button, field and the menu bar gets at least the room its text
-// asks for, at the program's font, at a font half as large again, and (the same test run again by CTest
-// with QT_SCALE_FACTOR=2) at twice the scale. The failure list and the main window can be enlarged, and
-// what holds the text grows with them.
+// asks for, in Japanese and in English (switched with the windows open), at the program's font, at a font
+// half as large again, and (the same test run again by CTest with QT_SCALE_FACTOR=2) at twice the scale. The
+// failure list and the main window can be enlarged, and what holds the text grows with them.
 #include "Aboutunit.h"
 #include "FailureReason.h"
 #include "FormStyle.h"
@@ -9,6 +9,7 @@
 #include "RunSummary.h"
 #include "ShortenPath.h"
 #include "Statform.h"
+#include "StringTable.h"
 #include "cvrtUnit.h"
 #include "mainUnit.h"
 
@@ -94,22 +95,33 @@ private:
 void TestLayout::EveryWindowFitsItsTexts_data()
 {
     QTest::addColumn<int>("pixelSize");
-    QTest::newRow("program font") << 12;
-    QTest::newRow("font 1.5 times as large") << 18;
+    QTest::addColumn<int>("language");
+    QTest::newRow("Japanese, program font") << 12 << int(Language::Japanese);
+    QTest::newRow("Japanese, font 1.5 times as large") << 18 << int(Language::Japanese);
+    QTest::newRow("English, program font") << 12 << int(Language::English);
+    QTest::newRow("English, font 1.5 times as large") << 18 << int(Language::English);
 }
 
 void TestLayout::EveryWindowFitsItsTexts()
 {
     QFETCH(int, pixelSize);
+    QFETCH(int, language);
     QFont font = FormFont();
     font.setPixelSize(pixelSize);
     QApplication::setFont(font);
 
     TmainForm form(dir_.filePath("klvj.INI"));
+    // Chosen once the windows are made, as from the menu: they must grow to the new texts.
+    form.ChooseLanguage(static_cast<Language>(language));
     form.findChild<QLineEdit*>("SrcDirEdit")->setText("/home/taro/写真/RAW");
-    form.findChild<PhraseLabel*>("RunSummary")
-        ->SetPhrases({"変換を終了しました: ", "変換 395 件、", "スキップ 101 件、", "失敗 3 件、",
-                      "検証済み 395 件、", "サブフォルダ内の未変換 12 件", " (所要時間 1 分 5 秒)"});
+    TKLVThread::RunCounts counts;
+    counts.converted = 395;
+    counts.skipped = 101;
+    counts.failed = 3;
+    counts.notStarted = 9;
+    counts.verified = 395;
+    counts.elapsed = std::chrono::seconds(65);
+    form.findChild<PhraseLabel*>("RunSummary")->SetPhrases(RunSummaryPhrases({counts, true, 12}));
     Settle(&form);
     QStringList cut = CutTexts(&form);
 
@@ -127,7 +139,7 @@ void TestLayout::EveryWindowFitsItsTexts()
     FailedFiles list;
     for (int i = 0; i < 38; ++i)
         list << FailedFile{QString("/home/taro/写真/RAW/IMG_%1.tif").arg(i, 4, 10, QChar('0')),
-                           "壊れたファイル"};
+                           LoadStr(i % 2 ? 22 : 40)};
     failures.FillFailureList(list);
     Settle(&failures);
     QVERIFY2(CutTexts(&failures).isEmpty(), qPrintable(CutTexts(&failures).join('\n')));
@@ -135,6 +147,7 @@ void TestLayout::EveryWindowFitsItsTexts()
     cut << CutTexts(form.AboutDialog());
     form.AboutDialog()->hide();
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
+    form.ChooseLanguage(Language::Japanese);
     QApplication::setFont(FormFont());
 }
 

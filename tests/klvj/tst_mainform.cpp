@@ -1,7 +1,7 @@
 // The main window at rest: settings read at start and written when 1.1 says, the Convert enable rule,
 // folder buttons, dropped files and folders, the warning for a folder without .tif files, hints in the
 // status bar, the window's size and how it stretches, Help (and a browser that does not come up), About,
-// typed folders (~, relative) and each reason a source offers no file.
+// typed folders (~, relative), each reason a source offers no file, and the language menu.
 #include "Aboutunit.h"
 #include "KlvVersion.h"
 #include "KlvjFixture.h"
@@ -13,9 +13,12 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QToolButton>
 #include <QUrl>
@@ -58,6 +61,8 @@ private slots:
     void F1SaysSoWhenTheLauncherFindsNoBrowser();
     void AboutShowsCaptionAndVersion();
     void FoldersWrittenWhenWindowDestroyed();
+    void LanguageMenuSwitchesEveryOpenWindowAtOnceAndIsKept();
+    void F1OpensThePageOfTheLanguageInUse();
 
 private:
     std::unique_ptr<TmainForm> MakeForm() { return std::make_unique<TmainForm>(settingsPath_); }
@@ -282,6 +287,8 @@ void TestMainForm::SourceWithoutFilesSaysWhy()
                  qPrintable(modal.shown[0].text));
     if (message == 45)
         QVERIFY(modal.shown[0].text.contains("サブフォルダにある 1 個の画像"));
+    if (message == 44) // the cause in Japanese, not the system's English
+        QVERIFY2(modal.shown[0].text.contains("(アクセス権がありません)"), qPrintable(modal.shown[0].text));
     QCOMPARE(modal.shown[0].title, QStringLiteral("警告"));
     QCOMPARE(modal.shown[0].icon, QMessageBox::Warning);
     QCOMPARE(Edit(*form, "SrcDirEdit")->text().isEmpty(), cleared);
@@ -484,6 +491,79 @@ void TestMainForm::FoldersWrittenWhenWindowDestroyed()
              QByteArray("[Source]\nDirectory=/photos/raw\n[Destination]\nDirectory=/photos/qrf\n"));
     auto again = MakeForm(); // and read back at the next start
     QCOMPARE(Edit(*again, "DestDirEdit")->text(), QStringLiteral("/photos/qrf"));
+}
+
+void TestMainForm::LanguageMenuSwitchesEveryOpenWindowAtOnceAndIsKept()
+{
+    auto form = MakeForm();
+    form->show();
+    TcvrtForm* progress = form->ProgressDialog();
+    progress->StartProgress(8);
+    progress->ShowCurrentFile("/photos/raw/IMG_0003.tif");
+    form->AboutDialog()->show();
+    auto* label = form->findChild<QLabel*>("Label1");
+    auto* english = form->findChild<QAction*>("MenuEnglish");
+    auto* japanese = form->findChild<QAction*>("MenuJapanese");
+    QVERIFY(japanese->isChecked() && !english->isChecked());
+    const QString japaneseLabel = label->text();
+
+    english->trigger(); // no restart: every window open now speaks English
+    QCOMPARE(label->text(), QStringLiteral("Folder that holds the RAW images to convert"));
+    QCOMPARE(form->findChild<QMenu*>("MenuRun")->title(), QStringLiteral("&Convert"));
+    QCOMPARE(form->findChild<QAction*>("MenuOverwrite")->text(),
+             QStringLiteral("&Overwrite existing QRF files"));
+    QCOMPARE(form->findChild<QToolButton*>("ConvertToolButton")->toolTip(), QStringLiteral("Convert"));
+    QCOMPARE(progress->windowTitle(), QStringLiteral("Converting... remaining: 8"));
+    QCOMPARE(progress->findChild<QLabel*>("Label1")->text(), QStringLiteral("Converting"));
+    QCOMPARE(progress->findChild<QPushButton*>("BitBtn1")->text(), QStringLiteral("Stop"));
+    QCOMPARE(form->AboutDialog()->windowTitle(), QStringLiteral("About"));
+    QVERIFY(english->isChecked() && !japanese->isChecked());
+    QVERIFY(SettingsText().contains("[Options]\nLanguage=en\n"));
+    english->trigger(); // the checked item chosen again stays checked
+    QVERIFY(english->isChecked());
+    progress->Close();
+    form->AboutDialog()->hide();
+
+    {
+        TmainForm next(settingsPath_); // the next start keeps the choice
+        QCOMPARE(next.findChild<QLabel*>("Label1")->text(),
+                 QStringLiteral("Folder that holds the RAW images to convert"));
+        QVERIFY(next.findChild<QAction*>("MenuEnglish")->isChecked());
+    }
+    japanese->trigger(); // and back, byte for byte
+    QCOMPARE(label->text(), japaneseLabel);
+    QCOMPARE(label->text().toUtf8(), LoadStr(12, Language::Japanese).toUtf8());
+    QCOMPARE(progress->windowTitle(), QStringLiteral("変換中...  残り:  8"));
+    QVERIFY(SettingsText().contains("Language=ja\n"));
+}
+
+void TestMainForm::F1OpensThePageOfTheLanguageInUse()
+{
+    const QDir help(QDir(QCoreApplication::applicationDirPath()).filePath("help"));
+    QVERIFY(help.mkpath(".") && test::WriteFile(help.filePath("index.html"), "<html lang=ja></html>") &&
+            test::WriteFile(help.filePath("index.en.html"), "<html lang=en></html>"));
+    auto form = MakeForm();
+    QList<QUrl> opened;
+    form->SetUrlOpener([&](const QUrl& url) {
+        opened << url;
+        return true;
+    });
+    ModalRecorder modal;
+    QAction* helpItem = form->findChild<QAction*>("MenuConvHelp");
+    helpItem->trigger();
+    form->ChooseLanguage(Language::English);
+    helpItem->trigger();
+    QVERIFY(QFile::remove(help.filePath("index.en.html")));
+    helpItem->trigger(); // the English page missing: said so, in English, naming it
+    form->ChooseLanguage(Language::Japanese);
+    QDir(help).removeRecursively();
+    QCOMPARE(opened, (QList<QUrl>{QUrl::fromLocalFile(help.filePath("index.html")),
+                                  QUrl::fromLocalFile(help.filePath("index.en.html"))}));
+    QCOMPARE(modal.shown.size(), 1);
+    QCOMPARE(modal.shown[0].title, QStringLiteral("Warning"));
+    QVERIFY2(modal.shown[0].text.startsWith("The help file was not found.") &&
+                 modal.shown[0].text.endsWith(QDir::toNativeSeparators(help.filePath("index.en.html"))),
+             qPrintable(modal.shown[0].text));
 }
 
 QTEST_MAIN(TestMainForm)

@@ -1,5 +1,6 @@
-// Texts and files behind the windows: the string table as the program shows it, hint halves, the
-// progress caption, path shortening, the settings file's place and the INI file itself.
+// Texts and files behind the windows: the string table as the program shows it in both languages, hint
+// halves, the progress caption, the causes of system errors, path shortening, the settings file's place,
+// the language setting and the INI file itself.
 #include "FailureReason.h"
 #include "IniFile.h"
 #include "KlvjFixture.h"
@@ -7,20 +8,72 @@
 #include "Settings.h"
 #include "ShortenPath.h"
 #include "StringTable.h"
+#include "SystemErrorText.h"
 #include "cvrtUnit.h"
 
+#include <QFile>
 #include <QFont>
 #include <QFontMetrics>
+#include <QRegularExpression>
 #include <QtTest>
 
+#include <cerrno>
+#include <set>
+
 using namespace klvj;
+
+namespace {
+
+// The program's texts that carry meaning beyond their words: the placeholders QString::arg fills, the
+// hint's bar, the menu accelerator and the line breaks of a message.
+struct TextShape {
+    std::set<QString> placeholders;
+    qsizetype bars = 0;
+    bool accelerator = false;
+    qsizetype lineBreaks = 0;
+    bool operator==(const TextShape&) const = default;
+};
+
+TextShape ShapeOf(const QString& text)
+{
+    TextShape shape;
+    static const QRegularExpression placeholder(QStringLiteral("%[1-9]"));
+    for (const QRegularExpressionMatch& m : placeholder.globalMatch(text))
+        shape.placeholders.insert(m.captured());
+    shape.bars = text.count(u'|');
+    shape.accelerator = text.contains(u'&');
+    shape.lineBreaks = text.count(u'\n');
+    return shape;
+}
+
+// Kana, kanji and full-width forms: text an English reader cannot read.
+bool HasJapanese(const QString& text)
+{
+    for (const QChar c : text)
+        if ((c.unicode() >= 0x3000 && c.unicode() <= 0x9FFF) ||
+            (c.unicode() >= 0xFF00 && c.unicode() <= 0xFFEF))
+            return true;
+    return false;
+}
+
+} // namespace
 
 class TestTexts : public QObject {
     Q_OBJECT
 private slots:
     void StringTableKeepsTextsByteForByte_data();
     void StringTableKeepsTextsByteForByte();
+    void JapaneseTextsStayAsTheyWereBeforeEnglish();
+    void EveryTextHasAnEnglishFormOfTheSameShape();
+    void EnglishTextsHoldNoJapanese();
     void UnknownStringIdGivesEmptyText();
+    void LanguageCodesReadAsTheSettingsAndCommandLineGiveThem_data();
+    void LanguageCodesReadAsTheSettingsAndCommandLineGiveThem();
+    void LanguageKeptInTheOptionsSectionBesideTheOthers();
+    void SystemErrorCausesWordedInTheProgramsLanguage_data();
+    void SystemErrorCausesWordedInTheProgramsLanguage();
+    void UncommonSystemErrorKeepsTheSystemsText();
+    void EnglishReasonsAndCaption();
     void HintSplitsAtTheBarOrIsUsedWhole_data();
     void HintSplitsAtTheBarOrIsUsedWhole();
     void ProgressCaptionHasTwoSpacesBeforeTheCount();
@@ -62,6 +115,177 @@ void TestTexts::StringTableKeepsTextsByteForByte()
     QFETCH(int, id);
     QFETCH(QByteArray, utf8);
     QCOMPARE(LoadStr(id).toUtf8(), utf8);
+}
+
+void TestTexts::JapaneseTextsStayAsTheyWereBeforeEnglish()
+{
+    // The table as it was before the English texts came, checked in as a file: no Japanese text may change
+    // by a byte, nor go missing.
+    QFile copy(QStringLiteral(":/japanese_strings.txt"));
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    int compared = 0;
+    while (!copy.atEnd()) {
+        const QByteArray line = copy.readLine().chopped(1);
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        const qsizetype tab = line.indexOf('\t');
+        QVERIFY2(tab > 0, line.constData());
+        const int id = line.left(tab).toInt();
+        const QByteArray text = line.mid(tab + 1).replace("\\n", "\n");
+        QCOMPARE(LoadStr(id, Language::Japanese).toUtf8(), text);
+        ++compared;
+    }
+    QCOMPARE(compared, 79);
+}
+
+void TestTexts::EveryTextHasAnEnglishFormOfTheSameShape()
+{
+    const std::vector<int> japanese = StringIds(Language::Japanese);
+    const std::vector<int> english = StringIds(Language::English);
+    QCOMPARE(std::set<int>(english.begin(), english.end()), std::set<int>(japanese.begin(), japanese.end()));
+    for (const int id : japanese) {
+        const QString ja = LoadStr(id, Language::Japanese);
+        const QString en = LoadStr(id, Language::English);
+        QVERIFY2(!en.isEmpty(), qPrintable(QString::number(id)));
+        QVERIFY2(ShapeOf(en) == ShapeOf(ja), qPrintable(QStringLiteral("%1: %2 / %3").arg(id).arg(ja, en)));
+    }
+}
+
+void TestTexts::EnglishTextsHoldNoJapanese()
+{
+    // The one exception: the item that switches back, named in its own language.
+    constexpr int kJapaneseItem = 161;
+    for (const int id : StringIds(Language::English))
+        if (id != kJapaneseItem)
+            QVERIFY2(!HasJapanese(LoadStr(id, Language::English)),
+                     qPrintable(QStringLiteral("%1: %2").arg(id).arg(LoadStr(id, Language::English))));
+    QVERIFY(HasJapanese(LoadStr(kJapaneseItem, Language::English)));
+}
+
+void TestTexts::LanguageCodesReadAsTheSettingsAndCommandLineGiveThem_data()
+{
+    QTest::addColumn<QByteArray>("code");
+    QTest::addColumn<int>("language"); // -1: not a language
+    QTest::newRow("ja") << QByteArray("ja") << int(Language::Japanese);
+    QTest::newRow("en") << QByteArray("en") << int(Language::English);
+    QTest::newRow("upper case, spaces") << QByteArray(" EN ") << int(Language::English);
+    QTest::newRow("a locale name") << QByteArray("en_US") << -1;
+    QTest::newRow("empty") << QByteArray() << -1;
+}
+
+void TestTexts::LanguageCodesReadAsTheSettingsAndCommandLineGiveThem()
+{
+    QFETCH(QByteArray, code);
+    QFETCH(int, language);
+    const std::optional<Language> read = LanguageFromCode(code.toStdString());
+    QCOMPARE(read ? int(*read) : -1, language);
+    if (read)
+        QCOMPARE(LanguageFromCode(LanguageCode(*read).toStdString()), read);
+}
+
+void TestTexts::LanguageKeptInTheOptionsSectionBesideTheOthers()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("KLV.INI");
+    const Settings settings(path);
+    QCOMPARE(settings.LoadLanguage(), Language::Japanese); // no file: the default
+    QVERIFY(settings.SaveOptions(RunOptions{}));
+    QVERIFY(settings.SaveLanguage(Language::English));
+    QCOMPARE(settings.LoadLanguage(), Language::English);
+    QVERIFY(test::ReadFile(path).contains("[Options]\nOverwrite=1\nSubfolders=0\nVerify=0\nLanguage=en\n"));
+    QVERIFY(test::WriteFile(path, "[Options]\nLanguage=fr\n"));
+    QCOMPARE(settings.LoadLanguage(), Language::Japanese); // a code it does not know: the default
+}
+
+void TestTexts::SystemErrorCausesWordedInTheProgramsLanguage_data()
+{
+    QTest::addColumn<int>("code"); // an errno value, or a Windows error number on Windows
+    QTest::addColumn<bool>("windows");
+    QTest::addColumn<QString>("japanese");
+    QTest::addColumn<QString>("english");
+    QTest::newRow("EACCES") << EACCES << false << "アクセス権がありません"
+                            << "permission denied";
+    QTest::newRow("EPERM") << EPERM << false << "アクセス権がありません"
+                           << "permission denied";
+    QTest::newRow("ENOENT") << ENOENT << false << "見つかりません"
+                            << "not found";
+    QTest::newRow("EROFS") << EROFS << false << "ディスクが読み取り専用です"
+                           << "the disk is read-only";
+    QTest::newRow("EIO") << EIO << false << "ディスクの読み書きでエラーが発生しました"
+                         << "the disk reported an input/output error";
+    QTest::newRow("ENOSPC") << ENOSPC << false << "ディスクの空き容量が足りません"
+                            << "the disk is full";
+#ifdef EDQUOT
+    QTest::newRow("EDQUOT") << EDQUOT << false << "ディスクの使用量の上限 (クォータ) を超えています"
+                            << "the disk quota is exceeded";
+#endif
+    QTest::newRow("ENAMETOOLONG") << ENAMETOOLONG << false << "名前が長すぎます"
+                                  << "the name is too long";
+    QTest::newRow("EMFILE") << EMFILE << false << "開いているファイルが多すぎます"
+                            << "too many files are open";
+    QTest::newRow("ENFILE") << ENFILE << false << "開いているファイルが多すぎます"
+                            << "too many files are open";
+#ifdef ELOOP
+    QTest::newRow("ELOOP") << ELOOP << false << "シンボリック リンクが循環しています"
+                           << "the symbolic links lead in a circle";
+#endif
+    QTest::newRow("ENOTDIR") << ENOTDIR << false << "フォルダではありません"
+                             << "not a folder";
+#ifdef _WIN32
+    // Windows' own numbers (GetLastError), as the system category carries them.
+    QTest::newRow("ERROR_ACCESS_DENIED") << 5 << true << "アクセス権がありません"
+                                         << "permission denied";
+    QTest::newRow("ERROR_PATH_NOT_FOUND") << 3 << true << "見つかりません"
+                                          << "not found";
+    QTest::newRow("ERROR_WRITE_PROTECT") << 19 << true << "ディスクが読み取り専用です"
+                                         << "the disk is read-only";
+    QTest::newRow("ERROR_CRC") << 23 << true << "ディスクの読み書きでエラーが発生しました"
+                               << "the disk reported an input/output error";
+    QTest::newRow("ERROR_DISK_FULL") << 112 << true << "ディスクの空き容量が足りません"
+                                     << "the disk is full";
+    QTest::newRow("ERROR_FILENAME_EXCED_RANGE") << 206 << true << "名前が長すぎます"
+                                                << "the name is too long";
+    QTest::newRow("ERROR_TOO_MANY_OPEN_FILES") << 4 << true << "開いているファイルが多すぎます"
+                                               << "too many files are open";
+    QTest::newRow("ERROR_CANT_RESOLVE_FILENAME") << 1921 << true << "シンボリック リンクが循環しています"
+                                                 << "the symbolic links lead in a circle";
+#endif
+}
+
+void TestTexts::SystemErrorCausesWordedInTheProgramsLanguage()
+{
+    QFETCH(int, code);
+    QFETCH(bool, windows);
+    QFETCH(QString, japanese);
+    QFETCH(QString, english);
+    const std::error_code error(code, windows ? std::system_category() : std::generic_category());
+    QCOMPARE(SystemErrorText(error, Language::Japanese), japanese);
+    QCOMPARE(SystemErrorText(error, Language::English), english);
+}
+
+void TestTexts::UncommonSystemErrorKeepsTheSystemsText()
+{
+    const std::error_code busy = std::make_error_code(std::errc::device_or_resource_busy);
+    QCOMPARE(SystemErrorText(busy, Language::Japanese), QString::fromLocal8Bit(busy.message()));
+    QCOMPARE(SystemErrorText(busy, Language::English), QString::fromLocal8Bit(busy.message()));
+}
+
+void TestTexts::EnglishReasonsAndCaption()
+{
+    ApplyLanguage(Language::English);
+    const QString caption = ProgressCaption(3);
+    batch::ConvertResult refused{batch::Outcome::NotSupported, 2, "", batch::RefusalKind::OtherCamera,
+                                 "X100"};
+    const QString otherCamera = FailureReason(refused);
+    refused.refusal = batch::RefusalKind::Damaged;
+    const QString damaged = FailureReason(refused);
+    const QString noSpace = FailureReason({batch::Outcome::NoSpace, 0, "", {}, {}});
+    ApplyLanguage(Language::Japanese);
+    QCOMPARE(caption, QStringLiteral("Converting... remaining: 3"));
+    QCOMPARE(otherCamera, QStringLiteral("File of a camera that is not supported (X100)"));
+    QCOMPARE(damaged, QStringLiteral("Damaged file"));
+    QCOMPARE(noSpace, QStringLiteral("Not enough free disk space"));
+    QCOMPARE(FailureReason(refused), QStringLiteral("壊れたファイル")); // and back
 }
 
 void TestTexts::UnknownStringIdGivesEmptyText()

@@ -56,6 +56,34 @@ def _chunk_failed(tasks: list[tuple[bytes, bytes]], error: BaseException) -> lis
     return [FileResult(os.fsdecode(i), os.fsdecode(o), "not_started", -1, reason) for i, o in tasks]
 
 
+# Tasks a worker gets at the least: with one or two chunks a worker, the run ends when its longest share ends
+# (160 files in chunks of 64 on two workers are 96 against 64 files), while a task costs the scheduler only
+# a few milliseconds.
+TASKS_PER_WORKER = 4
+
+
+def _worker_count(client: Any) -> int:
+    try:
+        return max(1, len(client.scheduler_info().get("workers", {})))
+    except Exception:  # a client without a scheduler's view: plan as for one worker
+        return 1
+
+
+def _split(tasks: list, chunk: int, workers: int) -> list[list]:
+    """The tasks in chunks of at most ``chunk``, at least TASKS_PER_WORKER a worker where there are files
+    enough, the chunks' sizes differing by one at most, so that the workers finish together."""
+    if not tasks:
+        return []
+    count = max(-(-len(tasks) // chunk), min(len(tasks), TASKS_PER_WORKER * workers))
+    size, extra = divmod(len(tasks), count)
+    chunks, start = [], 0
+    for i in range(count):
+        end = start + size + (1 if i < extra else 0)
+        chunks.append(tasks[start:end])
+        start = end
+    return chunks
+
+
 def iter_convert(client: Any, sources: Union[PathArg, Iterable[PathArg]], output: Optional[PathArg], *,
                  chunk: int = 64, overwrite: bool = False, verify: bool = False, recursive: bool = False,
                  keep_mtime: bool = False, base: Optional[PathArg] = None) -> Iterator[FileResult]:
@@ -73,7 +101,7 @@ def iter_convert(client: Any, sources: Union[PathArg, Iterable[PathArg]], output
 
     from distributed import as_completed
 
-    chunks = [plan.tasks[i:i + chunk] for i in range(0, len(plan.tasks), chunk)]
+    chunks = _split(plan.tasks, chunk, _worker_count(client))
     futures = {client.submit(_convert_chunk, c, *options, pure=False): c for c in chunks}
     for future in as_completed(futures):
         tasks = futures.pop(future)
@@ -97,7 +125,8 @@ def convert(client: Any, sources: Union[PathArg, Iterable[PathArg]], output: Opt
 
     The run is planned here as klv.convert_files plans it (sources are files or folders, ``recursive``,
     ``base``, the duplicate rule); chunks of ``chunk`` input and output paths go to the workers, which
-    convert them with the batch core, and each chunk's results come back as it completes (its future
+    convert them with the batch core (``chunk`` is the most a task takes: the run is cut into at least four tasks
+    a worker, of equal size, so that no worker is left with the last long chunk), and each chunk's results come back as it completes (its future
     released once read). ``overwrite``, ``verify`` and ``keep_mtime`` mean what they mean for
     klv.convert_file. The output files are byte for byte those qrfconvert writes. A file's failure is its
     result, never an exception."""
@@ -128,7 +157,7 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
     parser.add_argument("-0", "--null", action="store_true", help="the list's names end with NUL, not newline")
     parser.add_argument("--base", metavar="DIR",
                         help="outputs mirror the inputs' folders below DIR, as qrfconvert --base does")
-    parser.add_argument("--chunk", type=int, default=64, metavar="N", help="inputs per task (default 64)")
+    parser.add_argument("--chunk", type=int, default=64, metavar="N", help="the most inputs a task takes (default 64; at least four tasks a worker)")
     parser.add_argument("--report", metavar="FILE",
                         help="append one JSON line per input (qrfconvert's --report fields) as each finishes")
     parser.add_argument("-f", "--force", action="store_true", help="replace existing QRF files")

@@ -155,3 +155,21 @@ def test_command_line_reports_each_input_and_exits_as_qrfconvert(cluster, many, 
     assert again.returncode == 0, again.stderr
     usage = subprocess.run(command[:3], capture_output=True, text=True)
     assert usage.returncode == 2
+
+
+@pytest.mark.parametrize("files, chunk, workers, chunks", [
+    (160, 64, 2, 8),     # three chunks of 64, 64 and 32 would leave one worker 96 files to the other's 64
+    (1000, 64, 2, 16),   # enough files: chunk bounds the task's size
+    (5, 64, 2, 5),       # fewer files than tasks wanted: one file a task
+    (1, 64, 8, 1),
+    (0, 64, 2, 0),
+    (100, 1, 1, 100),
+])
+def test_chunks_balance_the_workers_without_exceeding_chunk(files, chunk, workers, chunks):
+    tasks = list(range(files))
+    split = klv.dask._split(tasks, chunk, workers)
+    assert len(split) == chunks
+    assert [t for c in split for t in c] == tasks
+    assert all(0 < len(c) <= chunk for c in split)
+    if split:
+        assert max(map(len, split)) - min(map(len, split)) <= 1

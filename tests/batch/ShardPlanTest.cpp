@@ -64,8 +64,10 @@ TEST(Shard, EveryInputLandsInExactlyOneShardWhateverTheListOrder)
         files.push_back(dir / ("IMG_" + std::to_string(1000 + i) + ".tif"));
         WriteText(files.back(), "x");
     }
-    // Two inputs of one output: they must meet in one shard, where the second fails as a duplicate.
-    files.push_back(dir / "img_1003.TIF");
+    // Two inputs of one output: they must meet in one shard, where the second fails as a duplicate. The
+    // second lives in another folder, so that a file system that ignores case (Windows) keeps both files.
+    fs::create_directories(dir / "other");
+    files.push_back(dir / "other" / "img_1003.TIF");
     WriteText(files.back(), "x");
 
     std::vector<fs::path> reversed(files.rbegin(), files.rend());

@@ -20,6 +20,9 @@ char32_t FoldCodePoint(char32_t c);
 // are, so two names that differ in such bytes stay apart.
 std::string FoldCase(std::string_view utf8);
 
+// Appends the code point c (at most U+10FFFF) to out in UTF-8.
+void AppendUtf8(std::string& out, char32_t c);
+
 } // namespace batch
 
 #endif

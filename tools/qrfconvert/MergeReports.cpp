@@ -1,6 +1,7 @@
 // Merging the shards' reports; see MergeReports.h.
 #include "MergeReports.h"
 
+#include "CaseFold.h"
 #include "NameList.h"
 #include "NameText.h"
 #include "ResultText.h"
@@ -99,24 +100,6 @@ private:
         }
         return true;
     }
-    static void AppendUtf8(std::string& out, uint32_t c)
-    {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
     bool String(std::string& out)
     {
         if (!Take('"'))
@@ -165,7 +148,7 @@ private:
                         return false;
                     unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
                 }
-                AppendUtf8(out, unit);
+                batch::AppendUtf8(out, static_cast<char32_t>(unit));
                 break;
             }
             default:

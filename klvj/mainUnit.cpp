@@ -508,10 +508,10 @@ void TmainForm::ShowStopping()
     runSummary_->SetPhrases(StoppingPhrases(cvrtForm_->FilesUnderWay(), closeAfterRun_));
 }
 
-QString TmainForm::HelpFilePath()
+QString TmainForm::HelpFilePath() const
 {
     // Beside the program in the build tree and in a portable copy; under share/ once installed.
-    const QDir programDir(QCoreApplication::applicationDirPath());
+    const QDir programDir(programFolder_);
     for (const QString& folder : {QStringLiteral("help/"), QStringLiteral("../share/klvj/help/")}) {
         const QFileInfo page(programDir.filePath(folder + HelpPageName()));
         if (page.isFile())
@@ -533,8 +533,7 @@ void TmainForm::MenuConvHelpClick()
 {
     const QString page = HelpFilePath();
     if (page.isEmpty()) {
-        const QString expected =
-            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("help/") + HelpPageName());
+        const QString expected = QDir(programFolder_).filePath(QStringLiteral("help/") + HelpPageName());
         ShowWarning(this, LoadStr(30).arg(QDir::toNativeSeparators(expected)), LoadStr(3));
         return;
     }

@@ -9,6 +9,7 @@
 #include "SourceScan.h"
 #include "klvThread.h"
 
+#include <QCoreApplication>
 #include <QMainWindow>
 #include <QPointer>
 #include <QUrl>
@@ -60,7 +61,10 @@ public:
     // The help page of the program's language (index.html in Japanese, index.en.html in English): in
     // help/ beside the program, else in ../share/klvj/help/ from the program's folder (an installed
     // program); empty when neither is there.
-    static QString HelpFilePath();
+    QString HelpFilePath() const;
+    // The folder the help pages are looked for from: the program's own unless a test gives another (on
+    // Windows the tests share the program's folder, so they must not touch its help pages).
+    void SetProgramFolder(const QString& folder) { programFolder_ = folder; }
     // The page's file name for the program's language.
     static QString HelpPageName();
 
@@ -135,6 +139,7 @@ private:
     UrlOpener openUrl_;
     unsigned jobs_;
     QString browserLauncher_;
+    QString programFolder_ = QCoreApplication::applicationDirPath();
 };
 
 } // namespace klvj

@@ -175,14 +175,20 @@ void TestConversion::RunWritesOutputsCountsDownAndListsTheForeignFile()
     QCOMPARE(modal.shown[0].title, QStringLiteral("エラーステータス"));
     QCOMPARE(modal.shown[0].report, Src("IMG_0002.tif") + "\tRAW ファイルではありません\n");
     QCOMPARE(modal.shown[0].items.size(), 1); // the line as shown: the path fitted beside the reason
+    const QString line = modal.shown[0].items[0];
+    const QString reason = "  RAW ファイルではありません";
 #ifdef Q_OS_WIN
-    // The long temporary folder leaves the name itself shortened in its middle (…002.tif).
-    const QString shownName = "002.tif";
+    // The long temporary folder gives way first; the name stays whole, and where even then the line is
+    // too narrow (other fonts), the reason's end is cut (it is whole in the tooltip).
+    const qsizetype name = line.indexOf("IMG_0002.tif  ");
+    QVERIFY2(name > 0, line.toUtf8().constData());
+    const QString shownReason = line.mid(name + QStringLiteral("IMG_0002.tif").size());
+    QVERIFY2(shownReason == reason ||
+                 (shownReason.endsWith(u'…') && reason.startsWith(shownReason.chopped(1))),
+             line.toUtf8().constData());
 #else
-    const QString shownName = "IMG_0002.tif";
+    QVERIFY2(line.endsWith("IMG_0002.tif" + reason), line.toUtf8().constData());
 #endif
-    QVERIFY2(modal.shown[0].items[0].endsWith(shownName + "  RAW ファイルではありません"),
-             qPrintable(modal.shown[0].items[0]));
     QCOMPARE(StatusText(*form), QStringLiteral("変換を終了しました: 変換 3 件、失敗 1 件"));
 
     QVERIFY(!form->ProgressDialog()->isVisible());

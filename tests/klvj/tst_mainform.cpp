@@ -65,7 +65,15 @@ private slots:
     void F1OpensThePageOfTheLanguageInUse();
 
 private:
-    std::unique_ptr<TmainForm> MakeForm() { return std::make_unique<TmainForm>(settingsPath_); }
+    // The form looks for its help pages from a folder of the test's own, never the build's bin/ that
+    // the programs share on Windows.
+    std::unique_ptr<TmainForm> MakeForm()
+    {
+        auto form = std::make_unique<TmainForm>(settingsPath_);
+        form->SetProgramFolder(ProgramFolder());
+        return form;
+    }
+    QString ProgramFolder() const { return dir_->filePath("program"); }
     QLineEdit* Edit(TmainForm& form, const char* name) { return form.findChild<QLineEdit*>(name); }
     bool ConvertEnabled(TmainForm& form)
     {
@@ -103,8 +111,9 @@ void TestMainForm::SettingsWithOnlySourceShowItAsDestinationToo()
 {
     QVERIFY(test::WriteFile(settingsPath_, "[Source]\nDirectory=/data/raw\n"));
     auto form = MakeForm();
-    QCOMPARE(Edit(*form, "SrcDirEdit")->text(), QStringLiteral("/data/raw"));
-    QCOMPARE(Edit(*form, "DestDirEdit")->text(), QStringLiteral("/data/raw"));
+    // Shown with the system's separators (\data\raw on Windows).
+    QCOMPARE(Edit(*form, "SrcDirEdit")->text(), QDir::toNativeSeparators("/data/raw"));
+    QCOMPARE(Edit(*form, "DestDirEdit")->text(), QDir::toNativeSeparators("/data/raw"));
     QVERIFY(ConvertEnabled(*form));
 }
 
@@ -399,9 +408,7 @@ void TestMainForm::WindowOpensAtDesignedSizeAndStretchesItsFields()
 
 void TestMainForm::F1OpensHelpPageOrSaysWhyNot()
 {
-    const QString programDir = QCoreApplication::applicationDirPath();
-    const QString page = QDir(programDir).filePath("help/index.html");
-    QDir(QFileInfo(page).absolutePath()).removeRecursively(); // left over from a run that stopped midway
+    const QString page = QDir(ProgramFolder()).filePath("help/index.html");
     auto form = MakeForm();
     form->show();
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
@@ -444,7 +451,7 @@ void TestMainForm::F1SaysSoWhenTheLauncherFindsNoBrowser()
 #ifdef Q_OS_WIN
     QSKIP("Windows opens a page through its file associations, not through a launcher program");
 #endif
-    const QString page = QDir(QCoreApplication::applicationDirPath()).filePath("help/index.html");
+    const QString page = QDir(ProgramFolder()).filePath("help/index.html");
     QVERIFY(QDir().mkpath(QFileInfo(page).absolutePath()) && test::WriteFile(page, "<html></html>"));
     const QString launcher = dir_->filePath("xdg-open");
     if (!script.isEmpty()) {
@@ -490,7 +497,7 @@ void TestMainForm::FoldersWrittenWhenWindowDestroyed()
     QCOMPARE(SettingsText(),
              QByteArray("[Source]\nDirectory=/photos/raw\n[Destination]\nDirectory=/photos/qrf\n"));
     auto again = MakeForm(); // and read back at the next start
-    QCOMPARE(Edit(*again, "DestDirEdit")->text(), QStringLiteral("/photos/qrf"));
+    QCOMPARE(Edit(*again, "DestDirEdit")->text(), QDir::toNativeSeparators("/photos/qrf"));
 }
 
 void TestMainForm::LanguageMenuSwitchesEveryOpenWindowAtOnceAndIsKept()
@@ -539,7 +546,7 @@ void TestMainForm::LanguageMenuSwitchesEveryOpenWindowAtOnceAndIsKept()
 
 void TestMainForm::F1OpensThePageOfTheLanguageInUse()
 {
-    const QDir help(QDir(QCoreApplication::applicationDirPath()).filePath("help"));
+    const QDir help(QDir(ProgramFolder()).filePath("help"));
     QVERIFY(help.mkpath(".") && test::WriteFile(help.filePath("index.html"), "<html lang=ja></html>") &&
             test::WriteFile(help.filePath("index.en.html"), "<html lang=en></html>"));
     auto form = MakeForm();

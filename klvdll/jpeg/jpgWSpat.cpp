@@ -77,56 +77,72 @@ struct LineCoder {
 #endif
 
 // The stream's bit state, copied into a local for the length of a line. Its address never escapes, so the
-// accumulator, the pending-bit count and the staging position stay in registers across the byte stores
-// into the staging buffer (which may alias anything); they go back into the stream at the end of the line.
-// The accumulator is twice the stream's width: fewer than 32 bits are pending between codes, so any code
-// (31 bits at most) goes in with one shift, and only a complete word takes the branch that emits it.
+// accumulator, the free-bit count and the staging position stay in registers across the byte stores into
+// the staging buffer (which may alias anything); they go back into the stream at the end of the line.
+// The line's accumulator is 64 bits wide and goes out 8 bytes at a time: whether a code completes the
+// accumulator follows the data with no pattern a predictor could learn, so the fewer the flushes, the
+// fewer the mispredicted branches (one in about 12 codes of a clean frame instead of one in 6).
 struct LineBits {
     JpgStream *stream;
     uint64_t accumulator; // the pending bits at the bottom; what lies above them is of no account
-    uint32_t pending;     // 0..31 between codes
+    uint32_t freeBits;    // 1..64 between codes
     size_t staged;
 };
 
 JPG_WRITER_INLINE LineBits loadBits(JpgStream *stream)
 {
-    return {stream, stream->accumulator, 32 - stream->freeBits, stream->staged};
+    return {stream, stream->accumulator, 32 + stream->freeBits, stream->staged};
 }
 
+// Back into the stream's 32-bit accumulator: a complete word of the pending bits goes out first.
 JPG_WRITER_INLINE void storeBits(const LineBits &bits)
 {
-    bits.stream->accumulator = static_cast<uint32_t>(bits.accumulator & ((uint64_t{1} << bits.pending) - 1));
-    bits.stream->freeBits = 32 - bits.pending;
+    uint32_t pending = 64 - bits.freeBits;
     bits.stream->staged = bits.staged;
+    if (pending >= 32) {
+        pending -= 32;
+        jpgEmitWord(bits.stream, static_cast<uint32_t>(bits.accumulator >> pending));
+    }
+    bits.stream->accumulator = static_cast<uint32_t>(bits.accumulator & ((uint64_t{1} << pending) - 1));
+    bits.stream->freeBits = 32 - pending;
 }
 
-// A word with a 0xFF byte, or a staging buffer near its end: the stream's own emitter; returns the new
-// staging position.
-JPG_WRITER_NOINLINE size_t emitWordSlow(JpgStream *stream, size_t staged, uint32_t word)
+// Eight complete bytes with a 0xFF among them, or a staging buffer near its end: the stream's own emitter,
+// a word at a time; returns the new staging position.
+JPG_WRITER_NOINLINE size_t emitLongSlow(JpgStream *stream, size_t staged, uint64_t bytes)
 {
     stream->staged = staged;
-    jpgEmitWord(stream, word);
+    jpgEmitWord(stream, static_cast<uint32_t>(bytes >> 32));
+    jpgEmitWord(stream, static_cast<uint32_t>(bytes));
     return stream->staged;
 }
 
-// jpgAppendBits on the local state (length 1..31): the same bytes in the same order, each word emitted as
-// soon as its 32 bits are pending.
+// jpgAppendBits on the local state (length 1..31): the same bytes in the same order.
 JPG_WRITER_INLINE void appendBits(LineBits &bits, uint32_t pattern, uint32_t length)
 {
-    bits.accumulator = (bits.accumulator << length) | pattern;
-    bits.pending += length; // at most 62
-    if (bits.pending < 32)
+    if (length < bits.freeBits) {
+        bits.accumulator = (bits.accumulator << length) | pattern;
+        bits.freeBits -= length;
         return;
-    bits.pending -= 32;
-    const auto word = static_cast<uint32_t>(bits.accumulator >> bits.pending);
-    const uint32_t inverted = ~word;
-    const bool hasFF = ((inverted - 0x01010101u) & ~inverted & 0x80808080u) != 0;
-    if (!hasFF && bits.staged < kJpgStagingSize - 8) { // as jpgEmitWord's common case
-        jpgPutBigEndian32(bits.stream->staging + bits.staged, word);
-        bits.staged += 4;
-    } else {
-        bits.staged = emitWordSlow(bits.stream, bits.staged, word);
     }
+    // The code completes the accumulator: its first bits fill it, the rest stay pending. Here
+    // 1 <= freeBits <= length <= 31, so both shifts are defined.
+    const uint32_t spill = length - bits.freeBits;
+    const uint64_t full = (bits.accumulator << bits.freeBits) | (pattern >> spill);
+    const uint64_t inverted = ~full;
+    const bool hasFF = ((inverted - 0x0101010101010101u) & ~inverted & 0x8080808080808080u) != 0;
+    if (!hasFF && bits.staged < kJpgStagingSize - 16) { // no byte to stuff: the 8 bytes in one store
+        const uint8_t bytes[8] = {static_cast<uint8_t>(full >> 56), static_cast<uint8_t>(full >> 48),
+                                  static_cast<uint8_t>(full >> 40), static_cast<uint8_t>(full >> 32),
+                                  static_cast<uint8_t>(full >> 24), static_cast<uint8_t>(full >> 16),
+                                  static_cast<uint8_t>(full >> 8),  static_cast<uint8_t>(full)};
+        std::memcpy(bits.stream->staging + bits.staged, bytes, 8);
+        bits.staged += 8;
+    } else {
+        bits.staged = emitLongSlow(bits.stream, bits.staged, full);
+    }
+    bits.accumulator = pattern;
+    bits.freeBits = 64 - spill;
 }
 
 // Code and additional bits of a difference beyond the code tables (only two-byte samples, |d| >= 2048).

@@ -295,9 +295,8 @@ void PrintFrames(const Inputs &in, const Contest &contest, Verdicts &verdicts)
         std::printf("  %-15s %10zu %10u %14.2f %13.2f %12.2f %7.2fx (%.2fx)\n", f.Name().c_str(),
                     f.file.size(), f.qrfBytes, f.BitsPerSample(), contest.Median(convert) * 1e3,
                     contest.Median(strip) * 1e3, ratio.wall, ratio.cpu);
-        if (f.model == 2)
-            verdicts.Add("QRFConvert " + f.Name() + " / dcmtk decode of its strip", ratio.wall, ratio.cpu,
-                         f.noise == Noise::Noisy ? 1.0 : 0.75, false, "x");
+        verdicts.Add("QRFConvert " + f.Name() + " / dcmtk decode of its strip", ratio.wall, ratio.cpu,
+                     f.noise == Noise::Noisy ? 0.55 : 0.40, false, "x");
     }
 }
 
@@ -322,7 +321,7 @@ void PrintHosts(const Inputs &in, const Contest &contest, const Options &options
                     ratio.wall, ratio.cpu, hosts.wall, hosts.cpu);
         const bool noisy = f.noise == Noise::Noisy;
         verdicts.Add("plain host: " + f.Name() + " / dcmtk decode of its strip", ratio.wall, ratio.cpu,
-                     noisy ? 0.85 : 0.65, false, "x");
+                     noisy ? 0.55 : 0.40, false, "x");
         verdicts.Add("plain host over tuned host: " + f.Name(), hosts.wall, hosts.cpu, 1.05, false, "x");
     }
 }
@@ -393,7 +392,8 @@ void TimeInProcess(Inputs &in, LibRawPeer &libraw, const Options &options, const
             l.c_str(), dec.wall, dec.cpu, raw.wall, raw.cpu, enc.wall, enc.cpu);
         verdicts.Add("lossless decode " + l + ": speed vs dcmtk", dec.wall, dec.cpu, l == "2c" ? 5.0 : 3.3,
                      true, "x");
-        verdicts.Add("lossless encode " + l + ": speed vs dcmtk", enc.wall, enc.cpu, 4.0, true, "x");
+        verdicts.Add("lossless encode " + l + ": speed vs dcmtk", enc.wall, enc.cpu, l == "2c" ? 20.0 : 8.0,
+                     true, "x");
     }
     PrintFrames(in, contest, verdicts);
     if (hosts)

@@ -150,6 +150,11 @@ PendingConversion StartConvertFile(const std::filesystem::path& input, const std
 ConvertResult ConvertFile(const std::filesystem::path& input, const std::filesystem::path& output,
                           const ConvertOptions& options);
 
+// What ConvertFile decides from what stands at the output's place, before it reads anything: nothing when
+// the conversion goes ahead, else the skip or the failure it gives (a folder in the way; a file kept without
+// overwrite; a file whose name differs only in case). A dry run asks the same question.
+std::optional<ConvertResult> RefuseOverExisting(const ExistingOutput& existing, bool overwrite);
+
 // The result of QRFConvert's code for input (the whole file given to it) when it did not convert: the
 // outcome and reason that ConvertFile gives for the same file.
 ConvertResult FromLibraryCode(int32_t code, std::span<const uint8_t> input);

@@ -57,39 +57,6 @@ ConvertResult FromWrite(const SafeWriteResult& written)
     return Fail(written.noSpace ? Outcome::NoSpace : Outcome::CannotWriteOutput, written.reason, KLV_OK);
 }
 
-// What stands at the output's place decides before anything is read: a folder is in the way; a file is
-// kept without overwrite; a file whose name differs only in case, on a file system that keeps case apart, is
-// never written beside (two names a memory card or a Windows disk would make one).
-std::optional<ConvertResult> RefuseOverExisting(const ExistingOutput& existing, bool overwrite)
-{
-    const std::string name = existing.path.filename().string();
-    switch (existing.kind) {
-    case ExistingKind::Nothing:
-        return std::nullopt;
-    case ExistingKind::Folder: {
-        ConvertResult blocked =
-            Fail(Outcome::CannotWriteOutput, "a folder is in the way: " + existing.path.string() +
-                                                 " is a folder where the output would go; rename or move it");
-        blocked.folderInTheWay = true;
-        return blocked;
-    }
-    case ExistingKind::File:
-        break;
-    }
-    if (!overwrite)
-        return existing.sameName
-                   ? Fail(Outcome::Skipped, kOutputExistsReason)
-                   : Fail(Outcome::Skipped, "the output already exists as " + name +
-                                                " (its name differs only in case) and was left as "
-                                                "it is");
-    if (existing.sameName)
-        return std::nullopt;
-    return Fail(Outcome::DuplicateOutput,
-                name + ", whose name differs from the output's only in case, is already there; it is not "
-                       "replaced, and no second file is written beside it (a memory card or a Windows disk "
-                       "holds only one of them); remove or rename it");
-}
-
 ConvertResult OutOfMemory()
 {
     return {Outcome::OutOfMemory, kNotCalled, "out of memory; free some memory and try again"};
@@ -163,6 +130,39 @@ PendingConversion Convert(const fs::path& input, const fs::path& output, const C
 }
 
 } // namespace
+
+// What stands at the output's place decides before anything is read: a folder is in the way; a file is
+// kept without overwrite; a file whose name differs only in case, on a file system that keeps case apart, is
+// never written beside (two names a memory card or a Windows disk would make one).
+std::optional<ConvertResult> RefuseOverExisting(const ExistingOutput& existing, bool overwrite)
+{
+    const std::string name = existing.path.filename().string();
+    switch (existing.kind) {
+    case ExistingKind::Nothing:
+        return std::nullopt;
+    case ExistingKind::Folder: {
+        ConvertResult blocked =
+            Fail(Outcome::CannotWriteOutput, "a folder is in the way: " + existing.path.string() +
+                                                 " is a folder where the output would go; rename or move it");
+        blocked.folderInTheWay = true;
+        return blocked;
+    }
+    case ExistingKind::File:
+        break;
+    }
+    if (!overwrite)
+        return existing.sameName
+                   ? Fail(Outcome::Skipped, kOutputExistsReason)
+                   : Fail(Outcome::Skipped, "the output already exists as " + name +
+                                                " (its name differs only in case) and was left as "
+                                                "it is");
+    if (existing.sameName)
+        return std::nullopt;
+    return Fail(Outcome::DuplicateOutput,
+                name + ", whose name differs from the output's only in case, is already there; it is not "
+                       "replaced, and no second file is written beside it (a memory card or a Windows disk "
+                       "holds only one of them); remove or rename it");
+}
 
 ConvertResult FromLibraryCode(int32_t code, std::span<const uint8_t> input)
 {

@@ -214,6 +214,61 @@ TEST_F(Qrfconvert, DryRunListsWhereEachFileWouldGoAndWritesNothing)
     EXPECT_TRUE(Contains(r.out, "3 to convert")) << r.out;
 }
 
+// What stands at the output's place is decided before the input is read, so a dry run can tell exactly what
+// the run will do: the same outcome, the same reason.
+TEST_F(Qrfconvert, DryRunGivesTheRunsOwnVerdictOnWhatStandsAtTheOutputsPlace)
+{
+    struct Case {
+        const char* what;
+        bool folder;      // a folder, else a file
+        const char* name; // its name in the output folder
+        bool force;
+        const char* outcome; // the run's outcome for a.tif
+    };
+    const Case cases[] = {
+        {"a folder in the way", true, "a.QRF", false, "cannot_write_output"},
+        {"a folder in the way, --force", true, "a.QRF", true, "cannot_write_output"},
+        {"the output there", false, "a.QRF", false, "skipped"},
+        {"the output there in another case", false, "a.qrf", false, "skipped"},
+        {"the output there in another case, --force", false, "a.qrf", true, "duplicate_output"},
+    };
+    const auto field = [](const std::string& line, const std::string& key) {
+        const std::string start = "\"" + key + "\": \"";
+        const size_t at = line.find(start);
+        if (at == std::string::npos)
+            return std::string();
+        const size_t from = at + start.size();
+        return line.substr(from, line.find('"', from) - from);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(Out());
+        WriteText(Src("a.tif"), "x"); // never read: the verdict comes first
+        fs::create_directories(Out());
+        if (c.folder)
+            fs::create_directories(Out(c.name));
+        else
+            WriteText(Out(c.name), "kept");
+        std::vector<std::string> args{"--json", "-o", Out().string(), Src().string()};
+        if (c.force)
+            args.insert(args.begin(), "--force");
+        std::vector<std::string> dry = args;
+        dry.insert(dry.begin(), "-n");
+        const std::string planned = LineWith(Run(dry).out, "a.tif\"");
+        const std::string done = LineWith(Run(args).out, "a.tif\"");
+        EXPECT_EQ(field(done, "outcome"), c.outcome) << done;
+        const std::string expected = std::string(c.outcome) == "skipped" ? "would_skip" : c.outcome;
+        EXPECT_EQ(field(planned, "outcome"), expected) << planned;
+        if (expected != "would_skip") { // a skip's reason is worded for the dry run (use --force)
+            EXPECT_EQ(field(planned, "reason"), field(done, "reason"));
+        }
+        // The plain listing says the same.
+        dry.erase(std::find(dry.begin(), dry.end(), "--json"));
+        const std::string line = LineWith(Run(dry).out, Src("a.tif").string());
+        EXPECT_TRUE(Contains(line, expected == "would_skip" ? "would skip" : "would fail")) << line;
+    }
+}
+
 TEST_F(Qrfconvert, TwoInputsWithOneOutputNameNeverOverwriteEachOther)
 {
     WriteText(Src("a.tif"), "x");

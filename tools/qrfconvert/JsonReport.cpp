@@ -103,17 +103,20 @@ void WriteJsonDryRun(std::ostream& out, const std::vector<Task>& tasks, bool for
     for (const Task& task : tasks) {
         batch::ResultFields fields;
         fields.started = false;
-        switch (DryRunActionFor(task, force, existing)) {
+        const DryRunVerdict verdict = DryRunVerdictFor(task, force, existing);
+        switch (verdict.action) {
         case DryRunAction::Convert:
             fields.outcome = "would_convert";
             break;
         case DryRunAction::Skip:
             fields.outcome = "would_skip";
-            fields.reason = "the output already exists; use --force to replace it";
+            fields.reason = verdict.result->reason == batch::kOutputExistsReason
+                                ? "the output already exists; use --force to replace it"
+                                : verdict.result->reason;
             break;
         case DryRunAction::Fail:
-            fields.outcome = batch::OutcomeKey(task.preset->outcome);
-            fields.reason = task.preset->reason;
+            fields.outcome = batch::OutcomeKey(verdict.result->outcome);
+            fields.reason = verdict.result->reason;
             break;
         }
         records.push_back(JsonRecord(task, fields));

@@ -39,13 +39,14 @@ std::string FormatDuration(std::chrono::steady_clock::duration d)
     return text;
 }
 
-DryRunAction DryRunActionFor(const Task& task, bool force, batch::OutputFolderIndex& existing)
+DryRunVerdict DryRunVerdictFor(const Task& task, bool force, batch::OutputFolderIndex& existing)
 {
     if (task.preset)
-        return DryRunAction::Fail;
-    if (!force && existing.Find(task.output).kind != batch::ExistingKind::Nothing)
-        return DryRunAction::Skip;
-    return DryRunAction::Convert;
+        return {DryRunAction::Fail, task.preset};
+    if (auto refused = batch::RefuseOverExisting(existing.Find(task.output), force))
+        return {refused->outcome == batch::Outcome::Skipped ? DryRunAction::Skip : DryRunAction::Fail,
+                std::move(refused)};
+    return {};
 }
 
 void PrintDryRun(std::ostream& out, const std::vector<Task>& tasks, bool force)
@@ -53,20 +54,24 @@ void PrintDryRun(std::ostream& out, const std::vector<Task>& tasks, bool force)
     size_t convert = 0, skip = 0, fail = 0;
     batch::OutputFolderIndex existing;
     for (const Task& task : tasks) {
-        switch (DryRunActionFor(task, force, existing)) {
+        const DryRunVerdict verdict = DryRunVerdictFor(task, force, existing);
+        switch (verdict.action) {
         case DryRunAction::Convert:
             out << "would convert  " << ForTerminal(task.input.string()) << " -> "
                 << ForTerminal(task.output.string()) << '\n';
             ++convert;
             break;
         case DryRunAction::Skip:
-            out << "would skip     " << ForTerminal(task.input.string()) << " ("
-                << ForTerminal(task.output.string()) << " exists; use --force to replace it)\n";
+            out << "would skip     " << ForTerminal(task.input.string()) << " (";
+            if (verdict.result->reason == batch::kOutputExistsReason)
+                out << ForTerminal(task.output.string()) << " exists; use --force to replace it)\n";
+            else
+                out << ForTerminal(verdict.result->reason) << ")\n";
             ++skip;
             break;
         case DryRunAction::Fail:
             out << "would fail     " << ForTerminal(task.input.string()) << ": "
-                << ForTerminal(task.preset->reason) << '\n';
+                << ForTerminal(verdict.result->reason) << '\n';
             ++fail;
             break;
         }

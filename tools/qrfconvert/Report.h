@@ -32,10 +32,16 @@ Counts CountResults(const Results& results);
 // "0:07", "1:02:03".
 std::string FormatDuration(std::chrono::steady_clock::duration d);
 
-// What a dry run would do with one task.
+// What a dry run would do with one task: convert it, or give the result the run would give before reading
+// the input (the task's own failure, or what stands at the output's place: a skip, a folder in the way, a
+// name that differs only in case), the same decision as the run's.
 enum class DryRunAction { Convert, Skip, Fail };
+struct DryRunVerdict {
+    DryRunAction action = DryRunAction::Convert;
+    std::optional<batch::ConvertResult> result{}; // with Skip and Fail
+};
 // existing: the outputs' folders, each listed once for the whole dry run.
-DryRunAction DryRunActionFor(const Task& task, bool force, batch::OutputFolderIndex& existing);
+DryRunVerdict DryRunVerdictFor(const Task& task, bool force, batch::OutputFolderIndex& existing);
 
 void PrintDryRun(std::ostream& out, const std::vector<Task>& tasks, bool force);
 

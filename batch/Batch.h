@@ -71,6 +71,9 @@ struct ConvertResult {
     // With Outcome::CannotWriteOutput: a folder stands where the output would go, so that a front end can
     // word that cause in its own language.
     bool folderInTheWay = false;
+    // With Outcome::CannotReadInput and CannotWriteOutput: the system's cause where it gave one, so that a
+    // front end can word it in its own language.
+    std::error_code error{};
 };
 
 struct ConvertOptions {

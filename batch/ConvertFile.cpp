@@ -39,9 +39,11 @@ using QrfBuffer = std::unique_ptr<uint8_t, QrfBufferDeleter>;
 constexpr int32_t kNotCalled = -1;
 static_assert(kMaxInputBytes <= UINT32_MAX, "QRFConvert takes the input's size as a 32-bit count");
 
-ConvertResult Fail(Outcome outcome, std::string reason, int32_t code = kNotCalled)
+ConvertResult Fail(Outcome outcome, std::string reason, int32_t code = kNotCalled, std::error_code error = {})
 {
-    return {outcome, code, std::move(reason)};
+    ConvertResult result{outcome, code, std::move(reason)};
+    result.error = error;
+    return result;
 }
 
 ConvertResult FromWrite(const SafeWriteResult& written)
@@ -54,7 +56,8 @@ ConvertResult FromWrite(const SafeWriteResult& written)
     case SafeWriteStatus::Failed:
         break;
     }
-    return Fail(written.noSpace ? Outcome::NoSpace : Outcome::CannotWriteOutput, written.reason, KLV_OK);
+    return Fail(written.noSpace ? Outcome::NoSpace : Outcome::CannotWriteOutput, written.reason, KLV_OK,
+                written.error);
 }
 
 ConvertResult OutOfMemory()
@@ -87,7 +90,7 @@ PendingConversion Convert(const fs::path& input, const fs::path& output, const C
         writeOptions.modificationTime = ModificationTimeOf(input, ec);
         if (ec)
             return Fail(Outcome::CannotReadInput,
-                        "cannot read the input's modification time: " + ec.message());
+                        "cannot read the input's modification time: " + ec.message(), kNotCalled, ec);
     }
 
     QrfBuffer qrf(nullptr, QrfBufferDeleter{options.verify});
@@ -96,7 +99,7 @@ PendingConversion Convert(const fs::path& input, const fs::path& output, const C
     {
         const InputFile in = ReadInputFile(input, buffer);
         if (!in.ok)
-            return Fail(in.failure, in.reason);
+            return Fail(in.failure, in.reason, kNotCalled, in.error);
         if (in.bytes.empty())
             return Fail(Outcome::Empty,
                         "the file is empty (0 bytes), most likely a copy that was interrupted; "

@@ -1,5 +1,6 @@
-// File names as bytes that a terminal, a window or a JSON reader can take. A name on a POSIX system is any bytes but
-// '/' and NUL: escape sequences that change a terminal's title or colours, bytes that are not UTF-8.
+// File names as bytes that a terminal, a window or a JSON reader can take. A name on a POSIX system is any
+// bytes but '/' and NUL: escape sequences that change a terminal's title or colours, bytes that are not
+// UTF-8.
 #ifndef KLV_BATCH_ESCAPEDNAME_H
 #define KLV_BATCH_ESCAPEDNAME_H
 

@@ -23,11 +23,12 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-InputFile Failure(Outcome outcome, std::string reason)
+InputFile Failure(Outcome outcome, std::string reason, std::error_code error = {})
 {
     InputFile r;
     r.failure = outcome;
     r.reason = std::move(reason);
+    r.error = error;
     return r;
 }
 
@@ -98,7 +99,7 @@ InputFile ReadInputFile(const fs::path& path, InputBuffer& buffer, std::uintmax_
     const fs::file_status st = StatusOf(path, ec);
     if (ec)
         return Failure(Outcome::CannotReadInput,
-                       "cannot open the input: " + ec.message() + "; check the path");
+                       "cannot open the input: " + ec.message() + "; check the path", ec);
     if (fs::is_directory(st))
         return Failure(Outcome::CannotReadInput, "the input is a folder, not a file");
     if (!fs::is_regular_file(st))
@@ -111,13 +112,16 @@ InputFile ReadInputFile(const fs::path& path, InputBuffer& buffer, std::uintmax_
 #else
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
 #endif
-    if (!file)
+    if (!file) {
+        const int error = errno;
         return Failure(Outcome::CannotReadInput,
-                       "cannot open the input: " + ErrnoText(errno) + "; check that you may read it");
+                       "cannot open the input: " + ErrnoText(error) + "; check that you may read it",
+                       std::error_code(error, std::generic_category()));
+    }
 
     const FileFacts atOpen = FactsOf(path, ec);
     if (ec)
-        return Failure(Outcome::CannotReadInput, "cannot tell the input's size: " + ec.message());
+        return Failure(Outcome::CannotReadInput, "cannot tell the input's size: " + ec.message(), ec);
     const std::uintmax_t size = atOpen.size;
     if (size > maxBytes)
         return Failure(Outcome::CannotReadInput,

@@ -27,6 +27,7 @@ struct InputFile {
     std::span<const uint8_t> bytes;             // in the InputBuffer given, when ok
     Outcome failure = Outcome::CannotReadInput; // when !ok: CannotReadInput, OutOfMemory or InputChanged
     std::string reason;                         // when !ok
+    std::error_code error{};                    // when !ok: the system's cause, where it gave one
 };
 
 // Opens the file read-only and reads all of it into buffer; a file over maxBytes is refused before any

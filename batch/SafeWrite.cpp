@@ -23,9 +23,11 @@ constexpr size_t kTagDigits = 12;
 // A temporary's name is "." + the target's name (cut to this) + "." + tag + suffix: within 255 bytes.
 constexpr size_t kLongestNamePart = 200;
 
-SafeWriteResult Failed(std::string reason)
+SafeWriteResult Failed(std::string reason, std::error_code error = {})
 {
-    return {SafeWriteStatus::Failed, std::move(reason)};
+    SafeWriteResult r{SafeWriteStatus::Failed, std::move(reason)};
+    r.error = error;
+    return r;
 }
 
 SafeWriteResult Exists()
@@ -74,11 +76,14 @@ SafeWriteResult WriteFailure(const std::error_code& ec)
         return NoSpace(kFreeSomeSpace + std::string(kNothingLeft));
     if (ec == std::errc::file_too_large)
         return Failed("cannot write the output: file too large for this system's limit (a limit on the "
-                      "size of files, such as ulimit -f, not the free space); no partial file was left");
+                      "size of files, such as ulimit -f, not the free space); no partial file was left",
+                      ec);
     if (ec == std::errc::read_only_file_system)
         return Failed("cannot write the output: " + ec.message() +
-                      "; the destination disk has become read-only" + kNothingLeft);
-    return Failed("cannot write the output: " + ec.message() + "; check the destination disk" + kNothingLeft);
+                          "; the destination disk has become read-only" + kNothingLeft,
+                      ec);
+    return Failed("cannot write the output: " + ec.message() + "; check the destination disk" + kNothingLeft,
+                  ec);
 }
 
 // Once per folder and process: a folder's leftovers are from runs that ended before this one began.
@@ -156,8 +161,9 @@ StagedWrite StageFileSafely(const fs::path& target, std::span<const uint8_t> byt
         if (IsNoSpace(ec))
             return StagedWrite(NoSpace(kFreeSomeSpace + std::string(kNothingLeft)));
         return StagedWrite(Failed("cannot create the output in " + target.parent_path().string() + ": " +
-                                  ec.message() +
-                                  "; check that the folder exists and that you may write there"));
+                                      ec.message() +
+                                      "; check that the folder exists and that you may write there",
+                                  ec));
     }
     if (const std::error_code ec = file->Write(bytes))
         return StagedWrite(WriteFailure(ec));
@@ -166,13 +172,15 @@ StagedWrite StageFileSafely(const fs::path& target, std::span<const uint8_t> byt
             return StagedWrite(
                 IsNoSpace(ec)
                     ? WriteFailure(ec)
-                    : Failed("cannot set the output's modification time: " + ec.message() + kNothingLeft));
+                    : Failed("cannot set the output's modification time: " + ec.message() + kNothingLeft,
+                             ec));
     if (options.overwrite)
         if (const std::error_code ec = file->KeepPermissionsOf(target))
             return StagedWrite(IsNoSpace(ec) ? WriteFailure(ec)
                                              : Failed("cannot give the output the permissions of the file it "
                                                       "replaces: " +
-                                                      ec.message() + kNothingLeft));
+                                                          ec.message() + kNothingLeft,
+                                                      ec));
     return StagedWrite(std::move(file), target, options.overwrite);
 }
 
@@ -188,22 +196,26 @@ SafeWriteResult StagedWrite::Commit()
     switch (placed) {
     case PlaceStatus::Placed:
         return {SafeWriteStatus::Written, {}, false, identity};
-    case PlaceStatus::TargetExists: return Exists();
+    case PlaceStatus::TargetExists:
+        return Exists();
     case PlaceStatus::NotFlushed:
         return WriteFailure(ec); // fsync reports delayed write failures
-    case PlaceStatus::Failed: break;
+    case PlaceStatus::Failed:
+        break;
     }
     if (placedAnyway) {
         const std::string what = "the output was written, but its folder could not be flushed to the disk (" +
                                  ec.message() + "); it may not survive a power loss";
-        return IsNoSpace(ec) ? NoSpace("; " + what) : Failed(what);
+        return IsNoSpace(ec) ? NoSpace("; " + what) : Failed(what, ec);
     }
     if (IsNoSpace(ec))
         return NoSpace(kFreeSomeSpace + std::string(kNothingLeft));
     if (ec == std::errc::read_only_file_system || ec == std::errc::io_error)
         return Failed("cannot put the output in place: " + ec.message() + "; check the destination disk" +
-                      kNothingLeft);
-    return Failed("cannot put the output in place: " + ec.message() + "; check that no folder has its name");
+                          kNothingLeft,
+                      ec);
+    return Failed("cannot put the output in place: " + ec.message() + "; check that no folder has its name",
+                  ec);
 }
 
 SafeWriteResult WriteFileSafely(const fs::path& target, std::span<const uint8_t> bytes,

@@ -30,9 +30,10 @@ struct FileIdentity {
 
 struct SafeWriteResult {
     SafeWriteStatus status;
-    std::string reason;    // when Failed or TargetExists
-    bool noSpace = false;  // when Failed: the disk or the user's quota is full
-    FileIdentity placed{}; // when Written: the file now at the target
+    std::string reason;      // when Failed or TargetExists
+    bool noSpace = false;    // when Failed: the disk or the user's quota is full
+    FileIdentity placed{};   // when Written: the file now at the target
+    std::error_code error{}; // when Failed: the system's cause, where it gave one
 };
 
 class StagedFile;

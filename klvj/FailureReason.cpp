@@ -3,6 +3,7 @@
 
 #include "PathText.h"
 #include "StringTable.h"
+#include "SystemErrorText.h"
 
 namespace klvj {
 namespace {
@@ -22,6 +23,12 @@ constexpr int kFolderUnreadable = 42;
 constexpr int kDuplicateOutputOf = 49;
 constexpr int kEmpty = 80;
 constexpr int kFolderInTheWay = 81;
+
+// "書き込めません (アクセス権がありません)": the system's cause, in the program's words, where it gave one.
+QString WithCause(const QString& reason, const std::error_code& error)
+{
+    return error ? reason + QStringLiteral(" (%1)").arg(SystemErrorText(error)) : reason;
+}
 
 } // namespace
 
@@ -55,7 +62,7 @@ QString FailureReason(const batch::ConvertResult& result)
         return LoadStr(kOutOfMemory);
     case batch::Outcome::ReadIncomplete:
     case batch::Outcome::CannotReadInput:
-        return LoadStr(kCannotRead);
+        return WithCause(LoadStr(kCannotRead), result.error);
     case batch::Outcome::NoSpace:
         return LoadStr(kNoSpace);
     case batch::Outcome::InputChanged:
@@ -68,7 +75,7 @@ QString FailureReason(const batch::ConvertResult& result)
     case batch::Outcome::CannotWriteOutput:
         break;
     }
-    return LoadStr(result.folderInTheWay ? kFolderInTheWay : kCannotWrite);
+    return result.folderInTheWay ? LoadStr(kFolderInTheWay) : WithCause(LoadStr(kCannotWrite), result.error);
 }
 
 QString DuplicateOutputReason(const std::filesystem::path& earlierInput)

@@ -62,6 +62,11 @@ int ErrorNumberOf(const batch::ConvertResult& result)
         return ENOSPC;
     case batch::Outcome::CannotReadInput:
     case batch::Outcome::CannotWriteOutput:
+        // The system's number where the batch core kept it (on a POSIX system both categories are errno);
+        // else the one its words name, as for a failure found while planning the run.
+        if (result.error && (result.error.category() == std::generic_category() ||
+                             result.error.category() == std::system_category()))
+            return result.error.value();
         // The file-size limit is told in words of its own, without the system's text.
         if (result.reason.find("file too large for this system's limit") != std::string::npos)
             return EFBIG;

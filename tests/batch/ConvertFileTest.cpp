@@ -1,6 +1,7 @@
 // Converting one file: what is refused before and after QRFConvert, in words, with the input untouched.
 #include "Batch.h"
 #include "InputFile.h"
+#include "SampleRaw.h"
 #include "TestFolder.h"
 
 #include <gtest/gtest.h>
@@ -94,6 +95,28 @@ TEST(ConvertFile, NonRawInputFailsAsNotSupportedAndWritesNothing)
     EXPECT_NE(r.reason.find("not a TIFF file"), std::string::npos) << r.reason;
     EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"notes.tif"});
     EXPECT_EQ(ReadBytes(dir / "notes.tif").size(), 22u);
+}
+
+// A front end words the cause of a read or write failure in its own language: the result carries it.
+TEST(ConvertFile, ReadAndWriteFailuresCarryTheSystemsCause)
+{
+    TestFolder dir;
+    const batch::ConvertResult missing = batch::ConvertFile(dir / "missing.tif", dir / "missing.QRF", {});
+    EXPECT_EQ(missing.outcome, batch::Outcome::CannotReadInput);
+    EXPECT_EQ(missing.error, std::errc::no_such_file_or_directory) << missing.error.message();
+
+    std::vector<uint8_t> raw;
+    std::string error;
+    ASSERT_TRUE(MakeSampleRaw(SampleRawOptions{}, raw, error)) << error;
+    WriteBytes(dir / "a.tif", raw);
+    WriteText(dir / "plain file", "x"); // the output's "folder" is a file
+    const batch::ConvertResult blocked = batch::ConvertFile(dir / "a.tif", dir / "plain file" / "a.QRF", {});
+    EXPECT_EQ(blocked.outcome, batch::Outcome::CannotWriteOutput) << blocked.reason;
+    EXPECT_TRUE(blocked.error) << blocked.reason;
+
+    const batch::ConvertResult converted = batch::ConvertFile(dir / "a.tif", dir / "a.QRF", {});
+    EXPECT_EQ(converted.outcome, batch::Outcome::Converted) << converted.reason;
+    EXPECT_FALSE(converted.error);
 }
 
 TEST(ConvertFile, ExistingOutputWithoutOverwriteIsSkippedBeforeTheInputIsRead)

@@ -435,21 +435,36 @@ void TestTexts::SettingsBesideProgramOnlyWhenPortableIniIsThere()
 void TestTexts::FailureReasonNamesWhatWentWrong_data()
 {
     QTest::addColumn<int>("outcome");
+    QTest::addColumn<int>("cause"); // the system's error number (std::errc), 0 for none
     QTest::addColumn<QString>("reason");
-    QTest::newRow("out of memory") << int(batch::Outcome::OutOfMemory) << "メモリ不足";
-    QTest::newRow("input not read in full") << int(batch::Outcome::ReadIncomplete) << "読み込めません";
-    QTest::newRow("input cannot be read") << int(batch::Outcome::CannotReadInput) << "読み込めません";
-    QTest::newRow("output cannot be written") << int(batch::Outcome::CannotWriteOutput) << "書き込めません";
+    const int none = 0, denied = int(std::errc::permission_denied),
+              readOnly = int(std::errc::read_only_file_system);
+    QTest::newRow("out of memory") << int(batch::Outcome::OutOfMemory) << none << "メモリ不足";
+    QTest::newRow("input not read in full")
+        << int(batch::Outcome::ReadIncomplete) << none << "読み込めません";
+    QTest::newRow("input cannot be read") << int(batch::Outcome::CannotReadInput) << none << "読み込めません";
+    QTest::newRow("output cannot be written")
+        << int(batch::Outcome::CannotWriteOutput) << none << "書き込めません";
+    // With the system's cause, in the program's words.
+    QTest::newRow("input cannot be read, no permission")
+        << int(batch::Outcome::CannotReadInput) << denied << "読み込めません (アクセス権がありません)";
+    QTest::newRow("output cannot be written, read-only disk")
+        << int(batch::Outcome::CannotWriteOutput) << readOnly
+        << "書き込めません (ディスクが読み取り専用です)";
     // A refused file is worded from what batch/ found in it, without reading it again.
-    QTest::newRow("refused, no TIFF") << int(batch::Outcome::NotSupported) << "RAW ファイルではありません";
+    QTest::newRow("refused, no TIFF")
+        << int(batch::Outcome::NotSupported) << none << "RAW ファイルではありません";
 }
 
 void TestTexts::FailureReasonNamesWhatWentWrong()
 {
     QFETCH(int, outcome);
+    QFETCH(int, cause);
     QFETCH(QString, reason);
-    const batch::ConvertResult result{
+    batch::ConvertResult result{
         static_cast<batch::Outcome>(outcome), -1, "in English", batch::RefusalKind::NotTiff, {}};
+    if (cause != 0)
+        result.error = std::error_code(cause, std::generic_category());
     QCOMPARE(FailureReason(result), reason);
 }
 

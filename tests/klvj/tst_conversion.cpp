@@ -536,7 +536,7 @@ void TestConversion::RealSampleFilesConvertAndFailuresGiveTheirReasons()
     QCOMPARE(modal.shown[0].report,
              Src("CUT.tif") + "\t壊れたファイル\n" + Src("DAMAGED.tif") + "\t壊れたファイル\n" +
                  Src("EMPTY.tif") + "\t空のファイル (0 バイト。コピーが途中で止まった可能性があります)\n" +
-                 Src("GONE.tif") + "\t読み込めません\n" + Src("INWAY.tif") +
+                 Src("GONE.tif") + "\t読み込めません (見つかりません)\n" + Src("INWAY.tif") +
                  "\t出力先に同じ名前のフォルダがあります\n" + Src("NOTRAW.tif") +
                  "\tRAW ファイルではありません\n" + Src("OTHER.tif") +
                  "\t対応していないカメラのファイル (OTHER CAM X)\n");

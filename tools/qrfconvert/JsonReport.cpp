@@ -69,7 +69,11 @@ std::string JsonString(std::string_view text)
 
 std::string JsonRecord(const Task& task, const batch::ResultFields& fields)
 {
-    std::string record = "{" + NameField("input", task.input) + ", " + NameField("output", task.output);
+    // Appended piece by piece: "{" + string makes g++ 12 warn falsely of an overlapping copy.
+    std::string record = "{";
+    record += NameField("input", task.input);
+    record += ", ";
+    record += NameField("output", task.output);
     record += ", \"outcome\": " + JsonString(fields.outcome) + ", \"code\": " + std::to_string(fields.code) +
               ", \"reason\": " + JsonString(fields.reason);
     if (fields.started)

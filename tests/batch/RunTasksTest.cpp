@@ -49,7 +49,6 @@ TEST(RunBatch, NoFileStartsAfterTheDiskWasFoundFull)
         const batch::RunReport report = batch::RunBatch(tasks, {jobs}, start, stop, recorder);
         const auto& results = report.results;
         EXPECT_TRUE(report.diskFull);
-        EXPECT_EQ(report.stopped, batch::StopCause::DiskFull);
         EXPECT_FALSE(stop.load()) << "a full disk is no interruption";
         ASSERT_TRUE(results[3]);
         EXPECT_EQ(results[3]->result.outcome, batch::Outcome::NoSpace);
@@ -65,6 +64,12 @@ TEST(RunBatch, NoFileStartsAfterTheDiskWasFoundFull)
         for (size_t i = 0; i < tasks.size(); ++i)
             EXPECT_EQ(results[i].has_value(), i < started) << jobs << " " << i;
         EXPECT_EQ(report.notStarted, tasks.size() - started);
+        // The stop is told only when it left files unstarted: with three jobs the others may have taken
+        // every file before the full disk was found.
+        if (jobs == 1 || report.notStarted > 0)
+            EXPECT_EQ(report.stopped, batch::StopCause::DiskFull) << jobs;
+        else
+            EXPECT_EQ(report.stopped, batch::StopCause::None) << jobs;
     }
 
     // KeepGoing tries every file anyway, and still tells that the disk was found full.

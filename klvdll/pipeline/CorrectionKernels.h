@@ -5,13 +5,14 @@
 #define KLV_PIPELINE_CORRECTIONKERNELS_H
 
 #include <cstdint>
+#include <cstring>
 #include <span>
 
-// What a row kernel reads besides the row: the response curve widened to 32 bits (at least 1025
-// entries, so that every accepted raw sample 0..1024 has one), the column offsets (one per sample of the
-// row), the row's offset and its gains expanded to one per sample (0..255).
+// What a row kernel reads besides the row: the response curve (at least 1025 entries, so that every
+// accepted raw sample 0..1024 has one), the column offsets (one per sample of the row), the row's offset
+// and its gains expanded to one per sample (0..255).
 struct CorrectionRowTables {
-    const uint32_t *curve;
+    const uint16_t *curve;
     const uint16_t *columns;
     uint16_t rowOffset;
     const uint16_t *gains;
@@ -35,6 +36,37 @@ bool CorrectRowSse2(uint16_t *row, uint32_t width, const CorrectionRowTables &ta
 #if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
 #define KLV_CORRECTION_AVX2 1
 bool CorrectRowAvx2(uint16_t *row, uint32_t width, const CorrectionRowTables &tables);
+#endif
+
+// Every kernel takes a row in chunks of this many samples: the chunk's curve entries are looked up into a
+// small buffer first, and the arithmetic, which then has no table load in its way, reads them back while
+// they are in cache.
+inline constexpr uint32_t kCorrectionChunk = 256;
+
+#if defined(KLV_CORRECTION_SSE2) || defined(KLV_CORRECTION_AVX2)
+
+#if defined(__GNUC__) || defined(__clang__)
+#define KLV_CORRECTION_INLINE inline __attribute__((always_inline))
+#else
+#define KLV_CORRECTION_INLINE inline
+#endif
+
+// Replaces each of count curve indices (each at most 1024) with its curve entry, two at a time: one
+// 4-byte load and one 4-byte store serve two table loads. This ran faster than vector gathers and than
+// four at a time on the processors measured. Inlined always, so that an AVX2 kernel calls nothing while
+// it holds its vectors.
+KLV_CORRECTION_INLINE void LookUpCurveChunk(uint16_t *values, uint32_t count, const uint16_t *curve)
+{
+    uint32_t i = 0;
+    for (; i + 2 <= count; i += 2) {
+        uint32_t two;
+        std::memcpy(&two, values + i, sizeof two);
+        two = uint32_t{curve[two & 0xFFFF]} | uint32_t{curve[two >> 16]} << 16;
+        std::memcpy(values + i, &two, sizeof two);
+    }
+    if (i < count)
+        values[i] = curve[values[i]];
+}
 #endif
 
 // Every kernel this build has that this processor runs, the plain loop first; the last is the fastest.

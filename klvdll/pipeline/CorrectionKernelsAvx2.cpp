@@ -1,13 +1,14 @@
-// The row correction with AVX2, sixteen photosites a step, the curve fetched by two gathers. Compiled
-// for any x86-64 processor (the instructions are enabled for this function only) and run only where the
-// processor reports AVX2. The function keeps its 256-bit values in registers and calls nothing while it
-// holds them: MinGW-w64's GCC cannot align the stack to 32 bytes for a 256-bit spill, so none must
-// happen.
+// The row correction with AVX2, sixteen photosites a step, in the SSE2 kernel's two sweeps over a chunk.
+// Compiled for any x86-64 processor (the instructions are enabled for this function only) and run only
+// where the processor reports AVX2. The function keeps its 256-bit values in registers and calls nothing
+// while it holds them (the curve lookup is inlined): MinGW-w64's GCC cannot align the stack to 32 bytes
+// for a 256-bit spill, so none must happen.
 #include "pipeline/CorrectionKernels.h"
 
 #ifdef KLV_CORRECTION_AVX2
 #include "pipeline/RawCorrection.h"
 
+#include <algorithm>
 #include <immintrin.h>
 
 __attribute__((target("avx2"))) bool CorrectRowAvx2(uint16_t *row, uint32_t width,
@@ -20,31 +21,33 @@ __attribute__((target("avx2"))) bool CorrectRowAvx2(uint16_t *row, uint32_t widt
     const __m256i zero = _mm256_setzero_si256();
     const __m256i top = _mm256_set1_epi16(kMaxOffsetSample);
     const __m256i half = _mm256_set1_epi32(64);
-    const __m256i lowWord = _mm256_set1_epi32(0xFFFF);
-    const auto *curve = reinterpret_cast<const int *>(t.curve);
     __m256i over = zero;
+    alignas(16) uint16_t curved[kCorrectionChunk]; // read and written unaligned: see above
     uint32_t x = 0;
-    for (; x + 16 <= width; x += 16) {
-        const __m256i raw = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(row + x));
-        const __m256i excess = _mm256_subs_epu16(raw, maxRaw);
-        over = _mm256_or_si256(over, excess);
-        const __m256i index = _mm256_sub_epi16(raw, excess); // min(raw, 1024)
-        // Even and odd photosites as 32-bit indices; their curve values come back in the same lanes.
-        const __m256i evenIndex = _mm256_and_si256(index, lowWord);
-        const __m256i oddIndex = _mm256_srli_epi32(index, 16);
-        const __m256i evenCurve = _mm256_i32gather_epi32(curve, evenIndex, 4);
-        const __m256i oddCurve = _mm256_i32gather_epi32(curve, oddIndex, 4);
-        const __m256i curved =
-            _mm256_or_si256(_mm256_and_si256(evenCurve, lowWord), _mm256_slli_epi32(oddCurve, 16));
-        const __m256i column = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(t.columns + x));
-        const __m256i gain = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(t.gains + x));
-        __m256i sum = _mm256_add_epi16(_mm256_add_epi16(column, offset), curved);
-        sum = _mm256_min_epi16(_mm256_max_epi16(sum, zero), top);
-        const __m256i low = _mm256_mullo_epi16(sum, gain);
-        const __m256i high = _mm256_mulhi_epi16(sum, gain);
-        const __m256i first = _mm256_srai_epi32(_mm256_add_epi32(_mm256_unpacklo_epi16(low, high), half), 7);
-        const __m256i second = _mm256_srai_epi32(_mm256_add_epi32(_mm256_unpackhi_epi16(low, high), half), 7);
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(row + x), _mm256_packs_epi32(first, second));
+    while (width - x >= 16) {
+        const uint32_t chunk = std::min(kCorrectionChunk, (width - x) / 16 * 16);
+        for (uint32_t i = 0; i < chunk; i += 16) {
+            const __m256i raw = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(row + x + i));
+            const __m256i excess = _mm256_subs_epu16(raw, maxRaw);
+            over = _mm256_or_si256(over, excess);
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(curved + i), _mm256_sub_epi16(raw, excess));
+        }
+        LookUpCurveChunk(curved, chunk, t.curve);
+        for (uint32_t i = 0; i < chunk; i += 16) {
+            const __m256i value = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(curved + i));
+            const __m256i column = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(t.columns + x + i));
+            const __m256i gain = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(t.gains + x + i));
+            __m256i sum = _mm256_add_epi16(_mm256_add_epi16(column, offset), value);
+            sum = _mm256_min_epi16(_mm256_max_epi16(sum, zero), top);
+            const __m256i low = _mm256_mullo_epi16(sum, gain);
+            const __m256i high = _mm256_mulhi_epi16(sum, gain);
+            const __m256i first =
+                _mm256_srai_epi32(_mm256_add_epi32(_mm256_unpacklo_epi16(low, high), half), 7);
+            const __m256i second =
+                _mm256_srai_epi32(_mm256_add_epi32(_mm256_unpackhi_epi16(low, high), half), 7);
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(row + x + i), _mm256_packs_epi32(first, second));
+        }
+        x += chunk;
     }
     const bool inRange = _mm256_testz_si256(over, over) != 0;
     _mm256_zeroupper();

@@ -116,8 +116,6 @@ bool MosaicCorrector::Prepare(uint32_t width, uint32_t height, const CorrectionT
     width_ = width;
     height_ = height;
     inRange_ = true;
-    // Only entries 0..1024 are ever looked up; 32-bit entries let a vector gather fetch them.
-    curve_.assign(t.curve.begin(), t.curve.begin() + kMaxRawSample + 1);
     kernel_ = ChooseCorrectionKernel();
     expandedBlockRow_ = UINT32_MAX;
     return true;
@@ -147,8 +145,8 @@ void MosaicCorrector::CorrectRows(uint16_t *rows, uint32_t firstRow, uint32_t co
         if (blockRow != expandedBlockRow_) {
             ExpandGains(blockRow);
         }
-        const CorrectionRowTables row{curve_.data(), tables_->columnOffsets.data(), tables_->rowOffsets[y],
-                                      rowGains_[y % 2].data()};
+        const CorrectionRowTables row{tables_->curve.data(), tables_->columnOffsets.data(),
+                                      tables_->rowOffsets[y], rowGains_[y % 2].data()};
         inRange = kernel_(line, width_, row) && inRange;
     }
     inRange_ = inRange_ && inRange;

@@ -62,7 +62,6 @@ private:
     uint32_t width_ = 0;
     uint32_t height_ = 0;
     bool inRange_ = true;
-    std::vector<uint32_t> curve_; // the curve's entries 0..1024, widened
     CorrectionRowKernel kernel_ = nullptr;
     // The gain of every photosite of an even and of an odd row of the current block row.
     std::vector<uint16_t> rowGains_[2];

@@ -1,5 +1,6 @@
 // The row correction kernels (plain, SSE2, AVX2, whichever this processor runs) against the three
-// correction passes run one after the other on the same row: every row width from one photosite up,
+// correction passes run one after the other on the same row: every row width from one photosite up to
+// 80 and widths around the vector kernels' chunks,
 // curves over the whole 16-bit range, offsets that wrap and clamp at both ends, every gain, and raw
 // samples above 1024 reported wherever they fall.
 #include "pipeline/CorrectionKernels.h"
@@ -57,15 +58,22 @@ TEST(CorrectionKernels, EveryKernelCorrectsARowAsTheThreePassesDo)
     std::mt19937 random(2408);
     ASSERT_STREQ("plain", CorrectionKernels().front().name);
     for (const NamedCorrectionKernel &k : CorrectionKernels()) {
-        for (uint32_t width = 1; width <= 80; ++width) {
+        // Every short width, and around the vector kernels' chunks of 256 up to a model-2 row.
+        std::vector<uint32_t> widths;
+        for (uint32_t width = 1; width <= 80; ++width)
+            widths.push_back(width);
+        widths.insert(widths.end(), {255, 256, 257, 271, 512, 529, 3048});
+        for (const uint32_t width : widths) {
             for (const bool overflow : {false, true}) {
-                const Row r = RandomRow(width, random, overflow);
+                Row r = RandomRow(width, random, overflow && width <= 80);
+                if (overflow && width > 80) // one sample above 1024, in the row's last chunk
+                    r.raw[width - 1 - random() % 40] = static_cast<uint16_t>(1025 + random() % 64511);
                 bool inRange = false;
                 const std::vector<uint16_t> expected = ThreePasses(r, inRange);
-                std::vector<uint32_t> curve(r.curve.begin(), r.curve.end());
                 std::vector<uint16_t> row = r.raw;
                 row.push_back(0xABCD); // the guard behind the row stays
-                const CorrectionRowTables tables{curve.data(), r.columns.data(), r.rowOffset, r.gains.data()};
+                const CorrectionRowTables tables{r.curve.data(), r.columns.data(), r.rowOffset,
+                                                 r.gains.data()};
                 const bool ok = k.kernel(row.data(), width, tables);
                 SCOPED_TRACE(std::string(k.name) + " width " + std::to_string(width));
                 ASSERT_EQ(inRange, ok);
@@ -80,9 +88,9 @@ TEST(CorrectionKernels, EveryKernelCorrectsARowAsTheThreePassesDo)
 TEST(CorrectionKernels, ClampEdgesAndFullGainMatchTheReferenceInEveryLane)
 {
     // Sums just below 0, at 0, at 4095 and above, with gains 0, 128 and 255, in each lane of a vector.
-    std::vector<uint32_t> curve(1025);
-    for (uint32_t i = 0; i < curve.size(); ++i)
-        curve[i] = i * 4;
+    std::vector<uint16_t> curve(1025);
+    for (size_t i = 0; i < curve.size(); ++i)
+        curve[i] = static_cast<uint16_t>(i * 4);
     for (const NamedCorrectionKernel &k : CorrectionKernels()) {
         for (const int target : {-1, 0, 1, 4094, 4095, 4096, 32767, -32768}) {
             for (const uint16_t gain : {0, 128, 255}) {

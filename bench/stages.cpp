@@ -2,13 +2,15 @@
 // in this process with the allocator's defaults. Each stage is timed by itself on the same frame
 // (medians of interleaved rounds, processor time of the thread: steady on a busy machine), beside its limit:
 // the time to stream the stage's bytes through memory once (the larger of what it reads and what it writes,
-// copied once), measured in the same run.
+// copied once), measured in the same run. Beside the raw decode, the walk of its codes alone (CodeChain.h):
+// no difference formed, no sample stored, only each code's length found and the next code's start.
 //
 // Stages: raw decode (the lossless reader over the input's strip); corrections (decoding and correcting
 // the whole mosaic, less the decode); binning (the corrected mosaic into the RGB image); preview and
 // thumbnail (images 0 and 1); lossless encode (the corrected mosaic by the writer, as the raw image);
 // layout and metadata (the whole QRFConvert call less images 0 to 3 built by the image set: parsing,
 // tags, the file's layout and serialisation).
+#include "CodeChain.h"
 #include "KlvCodec.h"
 #include "Machine.h"
 #include "RawStrip.h"
@@ -53,6 +55,9 @@ struct Frame {
     std::vector<uint16_t> decoded, corrected, rgb, scratch;
     std::vector<uint8_t> stream;
     LosslessFrame frame;
+    CodeChain chain;
+    bool chainWalked = false; // the walk took the strip's bits exactly (else no chain limit is shown)
+    uint64_t chainBits = 0;   // what it took
     RawGeometry geometry;
     uint32_t ifd0Offset = 0;
     bool bigEndian = false;
@@ -71,6 +76,12 @@ bool Prepare(Frame &f)
                                : uint32_t{f.file[7]} << 24 | f.file[6] << 16 | f.file[5] << 8 | f.file[4];
     Elapsed t;
     const RawFileView view(f.file, f.bigEndian);
+    if (PrepareCodeChain(f.strip, f.chain)) {
+        // The codes end in the last byte of the data (its rest is padding of one bits).
+        const uint64_t dataBits = 8 * uint64_t{f.chain.data.size() - 16};
+        f.chainBits = WalkCodeChain(f.chain);
+        f.chainWalked = f.chainBits <= dataBits && f.chainBits + 8 > dataBits;
+    }
     if (!KlvReadFrame(f.strip, f.frame) || !KlvDecode(f.strip, f.decoded, t) ||
         !DecodeRawData(view, f.strip, f.corrected, f.ifd0Offset, camera, f.geometry))
         return false;
@@ -142,11 +153,17 @@ bool Report(Frame &f, int rounds)
     });
     f.scratch.resize(f.decoded.size());
     std::vector<uint8_t> from, to;
+    TimeSeries chainTimes;
     bool ok = true;
     for (int r = 0; r < rounds; ++r) {
         for (Stage &s : stages) {
             s.times.Add(TimeOnce(s.run, ok));
             s.limits.Add(StreamLimit(s.bytes, from, to));
+        }
+        if (f.chainWalked) {
+            const Stopwatch watch;
+            ok = WalkCodeChain(f.chain) == f.chainBits && ok;
+            chainTimes.Add(watch.Read().cpu);
         }
     }
     if (!ok)
@@ -168,6 +185,8 @@ bool Report(Frame &f, int rounds)
                     value * 1e6 / static_cast<double>(f.decoded.size()), limit > 0 ? value / limit : 0.0);
     };
     row("raw decode", decode, ms("raw decode", true));
+    if (f.chainWalked)
+        row("  its codes walked alone", chainTimes.Median() * 1e3, ms("raw decode", true));
     row("corrections", corrections, ms("decode and corrections", true));
     row("binning", ms("binning"), ms("binning", true));
     row("preview and thumbnail", ms("preview and thumbnail"), ms("preview and thumbnail", true));

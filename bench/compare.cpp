@@ -311,8 +311,6 @@ void PrintHosts(const Inputs &in, const Contest &contest, const Options &options
     std::printf("  %-15s %10s %10s %12s %15s %15s\n", "frame", "plain ms", "tuned ms", "dcmtk ms",
                 "plain ratio", "plain / tuned");
     for (const Frame &f : in.frames) {
-        if (f.model != 2)
-            continue;
         const std::string plain = HostName(f, false), tuned = HostName(f, true),
                           strip = f.Name() + " strip: dcmtk decode";
         const Elapsed ratio = contest.Ratio(plain, strip), hosts = contest.Ratio(plain, tuned);
@@ -370,7 +368,7 @@ void TimeInProcess(Inputs &in, LibRawPeer &libraw, const Options &options, const
     const bool hosts = !options.plainHost.empty() && fs::exists(options.plainHost);
     for (const Frame &f : in.frames) {
         const fs::path file = work / (f.Name() + ".tif");
-        if (!hosts || f.model != 2 || !WriteFile(file, f.file))
+        if (!hosts || !WriteFile(file, f.file))
             continue;
         for (const bool tuned : {false, true})
             contest.Add(HostName(f, tuned), HostTrial(options, file, tuned));

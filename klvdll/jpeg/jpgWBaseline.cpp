@@ -36,9 +36,11 @@ JpgStatus writeQuantizationTables(JpgContext *context)
     }
     const JpgStatus status = jpgWriteSegment(context, kJpgDQT, content, sizeof content);
     // From here on the entries are the divisors of the transform's output, which is 8 x the DCT.
-    for (uint32_t t = 0; t < 2; ++t)
+    for (uint32_t t = 0; t < 2; ++t) {
         for (int32_t &entry : context->quant[t])
             entry *= 8;
+        jpgMakeDivisors(context->quant[t], &context->divisors[t]);
+    }
     return status;
 }
 
@@ -100,7 +102,7 @@ JpgStatus writeBaselineHeaders(JpgContext *context)
         status = jpgWriteScanHeader(context);
     for (uint32_t i = 0; i < context->components; ++i) {
         JpgComponent &c = context->comp[i];
-        c.quant = context->quant[c.tq];
+        c.divisors = &context->divisors[c.tq];
         c.dcEncoder = context->huff[0][c.td].encoder;
         c.acEncoder = context->huff[1][c.ta].encoder;
         c.previousDc = 0;
@@ -195,7 +197,8 @@ void codeMcu(JpgContext *context, int16_t blocks[6][64])
         JpgComponent &c = context->comp[i];
         for (uint32_t b = 0; b < c.blocksPerMcu; ++b, ++block) {
             context->kernels->forwardDct(blocks[block]);
-            jpgCodeBlock(&context->stream, blocks[block], c.quant, &c.previousDc, c.dcEncoder, c.acEncoder);
+            jpgCodeBlock(&context->stream, blocks[block], c.divisors, &c.previousDc, c.dcEncoder,
+                         c.acEncoder);
         }
     }
 }

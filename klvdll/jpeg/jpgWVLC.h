@@ -58,8 +58,32 @@ JpgStatus jpgCloseBits(JpgStream *stream);
 
 #endif
 
+// The largest divisor of a baseline table: 8 x 255.
+inline constexpr uint32_t kJpgLargestDivisor = 2040;
+
+// The multiplier of a divisor c (1..kJpgLargestDivisor): m = ceil(2^31 / c), at most 2^31.
+inline uint32_t jpgMultiplierOf(uint32_t divisor)
+{
+    return (0x80000000u + divisor - 1) / divisor;
+}
+
+// sign(v) * floor((|v| + floor(c/2)) / c), rounding half away from zero, without a division: with
+// n = |v| + floor(c/2) and m = (2^31 + e) / c (0 <= e < c), n m / 2^31 = n / c + n e / (c 2^31). Writing
+// n = q c + r (0 <= r < c), that is q + (r + n e / 2^31) / c, and as the transform's outputs are 16-bit
+// (|v| <= 32768, so n <= 32768 + 1020) and e < c <= 2040, n e < 33788 x 2040 < 2^31: the added fraction is
+// below (r + 1) / c <= 1 and (n m) >> 31 is exactly q. The product needs 48 bits.
+inline int32_t jpgQuantize(int32_t v, uint32_t multiplier, uint32_t half)
+{
+    const uint32_t magnitude = static_cast<uint32_t>(v < 0 ? -v : v);
+    const auto q = static_cast<int32_t>((uint64_t{magnitude + half} * multiplier) >> 31);
+    return v < 0 ? -q : q;
+}
+
+// The block coder's form of a table of divisors (1..kJpgLargestDivisor each), in zig-zag order.
+void jpgMakeDivisors(const int32_t divisors[64], JpgDivisors *out);
+
 // Codes one 8 x 8 block (T.81 F.1.2.1 and F.1.2.2): the DC difference, then the AC coefficients in
-// zig-zag order with quantization folded into the run-length pass. `coefficients` are in natural order,
-// `divisors` (table entry x 8) in zig-zag order; `previousDc` is the component's last quantized DC.
-void jpgCodeBlock(JpgStream *stream, const int16_t coefficients[64], const int32_t divisors[64],
+// zig-zag order. `coefficients` are in natural order, `divisors` in zig-zag order; `previousDc` is the
+// component's last quantized DC.
+void jpgCodeBlock(JpgStream *stream, const int16_t coefficients[64], const JpgDivisors *divisors,
                   int32_t *previousDc, const JpgHuffEncoder *dc, const JpgHuffEncoder *ac);

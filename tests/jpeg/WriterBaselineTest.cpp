@@ -241,11 +241,13 @@ std::vector<int> codeBlock(const int16_t block[64])
     EXPECT_EQ(JPG_OK, jpgBuildCodeList(&ac, kJpgAcLuminanceCounts.data(), kJpgAcLuminanceSymbols.data()));
     EXPECT_EQ(JPG_OK, jpgBuildEncoder(&dc));
     EXPECT_EQ(JPG_OK, jpgBuildEncoder(&ac));
-    int32_t divisors[64];
-    for (int32_t &d : divisors)
+    int32_t eights[64];
+    for (int32_t &d : eights)
         d = 8;
+    JpgDivisors divisors{};
+    jpgMakeDivisors(eights, &divisors);
     int32_t previous = 0;
-    jpgCodeBlock(&stream, block, divisors, &previous, dc.encoder, ac.encoder);
+    jpgCodeBlock(&stream, block, &divisors, &previous, dc.encoder, ac.encoder);
     jpgCloseBits(&stream);
     jpgStreamFlush(&stream);
     std::vector<uint8_t> bytes(stream.buffer, stream.buffer + stream.size);
@@ -348,6 +350,36 @@ TEST(JpegWriterBaseline, RunLengthRulesForZrlAndEob)
     EXPECT_EQ((std::vector<int>{0, 0xF1, 0x00}), codeBlock(block));
     block[kJpgZigzag[16]] = 3; // below half: 0
     EXPECT_EQ((std::vector<int>{0, 0x00}), codeBlock(block));
+}
+
+TEST(JpegWriterBaseline, QuantizationByMultiplierEqualsTheRoundedDivisionEverywhere)
+{
+    // Every divisor a table can give (and the smaller ones a test may use) against every magnitude a
+    // 16-bit coefficient can have; mismatches are counted rather than reported one by one.
+    uint64_t mismatches = 0;
+    uint32_t firstDivisor = 0, firstMagnitude = 0;
+    for (uint32_t c = 1; c <= kJpgLargestDivisor; ++c) {
+        const uint32_t multiplier = jpgMultiplierOf(c);
+        for (uint32_t magnitude = 0; magnitude <= 32768; ++magnitude) {
+            const auto expected = static_cast<int32_t>((magnitude + c / 2) / c);
+            if (jpgQuantize(static_cast<int32_t>(magnitude), multiplier, c / 2) != expected &&
+                mismatches++ == 0) {
+                firstDivisor = c;
+                firstMagnitude = magnitude;
+            }
+        }
+    }
+    EXPECT_EQ(0u, mismatches) << "first at |v| = " << firstMagnitude << ", c = " << firstDivisor;
+    // The sign is restored after rounding: half a divisor rounds away from zero on both sides.
+    struct Case {
+        int32_t v;
+        uint32_t c;
+        int32_t q;
+    };
+    const Case cases[] = {{-32768, 1, -32768}, {-32768, 2040, -16}, {32767, 2040, 16}, {-1020, 2040, -1},
+                          {-1019, 2040, 0},    {-12, 24, -1},       {-11, 24, 0},      {-13, 8, -2}};
+    for (const Case &c : cases)
+        EXPECT_EQ(c.q, jpgQuantize(c.v, jpgMultiplierOf(c.c), c.c / 2)) << c.v << " / " << c.c;
 }
 
 TEST(JpegWriterBaseline, TransformKernelsAgreeWithTheTextbookDct)

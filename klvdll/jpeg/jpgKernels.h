@@ -22,6 +22,19 @@ struct JpgWriterKernels {
 extern const JpgWriterKernels kJpgMatrixKernels;
 extern const JpgWriterKernels kJpgGenericKernels;
 
+// The matrix form with its transform in SSE2 (jpgKernelsMatrixSse2.cpp): the same values as the plain
+// matrix kernels for every block, several times faster. Built where the compiler targets SSE2, which every
+// processor that runs such a build has; the plain matrix kernels serve ARM, s390x and x86 builds without it.
+#if defined(__SSE2__) || defined(_M_X64)
+#define KLV_JPEG_SSE2_WRITER_KERNELS 1
+extern const JpgWriterKernels kJpgMatrixSse2Kernels;
+#endif
+
+// The matrix kernels' colour routines, which the SSE2 table shares.
+void jpgColourRowPlain(const uint8_t *bgr, int count, int16_t *ycc);
+void jpgColourRowSubsampledPlain(const uint8_t *bgr, int16_t *y, int16_t *cb, int16_t *cr);
+void jpgLumaRowPlain(const uint8_t *bgr, int16_t *y);
+
 // x86 processors are the ones whose features are probed (CPUID); the oldest of them lack MMX and SSE.
 #if defined(__i386__) || defined(__x86_64__) || defined(_M_IX86) || defined(_M_X64)
 #define KLV_JPEG_X86 1
@@ -32,7 +45,8 @@ inline constexpr bool kJpgX86Processor = false;
 
 // The kernels for a feature word (JPG_CPU_ bits) on an x86 processor or another one. The generic transform
 // is there for x86 processors without MMX and SSE; other processors (ARM, s390x, POWER) have no such sets
-// to report and take the matrix form, so that every 64-bit machine writes the same bytes.
+// to report and take the matrix form, so that every 64-bit machine writes the same bytes. An x86 processor
+// that reports SSE2 takes the SSE2 matrix kernels where the build has them.
 const JpgWriterKernels *jpgChooseWriterKernels(uint32_t features, bool x86Processor);
 
 // Chooses the kernels for a feature word on this processor, stores them as the process-wide table and

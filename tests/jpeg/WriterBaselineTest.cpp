@@ -9,12 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <numbers>
+#include <random>
 #include <string>
 
 #if KLV_HAVE_LIBJPEG
@@ -260,6 +262,39 @@ std::vector<int> codeBlock(const int16_t block[64])
 // Kernels with the matrix transform but no colour kernels: every MCU takes the buffered path.
 const JpgWriterKernels kMatrixBufferedOnly = {kJpgMatrixKernels.forwardDct, nullptr, nullptr, nullptr};
 
+// Every kernel table this build has: the matrix form's plain routines (the reference of the others), their
+// SSE2 form where the build has it, and the generic transform.
+std::vector<const JpgWriterKernels *> writerKernelTables()
+{
+    return {&kJpgMatrixKernels,
+#ifdef KLV_JPEG_SSE2_WRITER_KERNELS
+            &kJpgMatrixSse2Kernels,
+#endif
+            &kJpgGenericKernels};
+}
+
+// Blocks a transform may be given: level-shifted samples (-128..128, all the writer makes), any 16-bit
+// values, and blocks of the extremes, whose sums saturate.
+enum class BlockRange { LevelShifted, Any, Extremes };
+
+void randomBlock(std::mt19937 &random, BlockRange range, int16_t block[64])
+{
+    for (int i = 0; i < 64; ++i) {
+        const uint32_t r = random();
+        switch (range) {
+        case BlockRange::LevelShifted:
+            block[i] = static_cast<int16_t>(static_cast<int32_t>(r % 257) - 128);
+            break;
+        case BlockRange::Any:
+            block[i] = static_cast<int16_t>(r);
+            break;
+        case BlockRange::Extremes:
+            block[i] = (r & 1) != 0 ? int16_t{32767} : int16_t{-32768};
+            break;
+        }
+    }
+}
+
 } // namespace
 
 TEST(JpegWriterBaseline, DqtCarriesBothQualityNinetyTablesInZigzagOrder)
@@ -308,7 +343,7 @@ TEST(JpegWriterBaseline, SegmentsOfGreyAndColourFrames)
 TEST(JpegWriterBaseline, WhiteBlockCodesDcThreeHundredThirtyNineAndNoAc)
 {
     KLV_REQUIRE_LIBJPEG();
-    for (const JpgWriterKernels *kernels : {&kJpgMatrixKernels, &kJpgGenericKernels}) {
+    for (const JpgWriterKernels *kernels : writerKernelTables()) {
         std::vector<uint8_t> grey(64, 255);
         const Decoded decoded = decodeWithLibjpeg(EncodeBaseline(grey, 8, 8, 1, kernels), true);
         ASSERT_EQ("", decoded.error);
@@ -425,6 +460,64 @@ TEST(JpegWriterBaseline, TransformKernelsAgreeWithTheTextbookDct)
     EXPECT_LE(worstBetween, 6);
 }
 
+TEST(JpegWriterBaseline, Sse2TransformEqualsThePlainMatrixTransform)
+{
+#ifndef KLV_JPEG_SSE2_WRITER_KERNELS
+    GTEST_SKIP() << "no SSE2 kernels in this build";
+#else
+    std::mt19937 random(20240611);
+    int saturated = 0;
+    for (BlockRange range : {BlockRange::LevelShifted, BlockRange::Any, BlockRange::Extremes})
+        for (int trial = 0; trial < 20000; ++trial) {
+            int16_t plain[64], sse2[64];
+            randomBlock(random, range, plain);
+            std::copy(plain, plain + 64, sse2);
+            const std::vector<int16_t> input(plain, plain + 64);
+            kJpgMatrixKernels.forwardDct(plain);
+            kJpgMatrixSse2Kernels.forwardDct(sse2);
+            ASSERT_TRUE(std::equal(plain, plain + 64, sse2))
+                << "range " << static_cast<int>(range) << " trial " << trial << " first input " << input[0];
+            saturated +=
+                std::count_if(plain, plain + 64, [](int16_t v) { return v == 32767 || v == -32768; });
+        }
+    EXPECT_GT(saturated, 0) << "the extremes are to reach the 16-bit saturation";
+    // Uniform blocks, where the plain and the rotated outputs take their largest values.
+    for (int16_t value : {int16_t{-32768}, int16_t{-128}, int16_t{0}, int16_t{128}, int16_t{32767}}) {
+        int16_t plain[64], sse2[64];
+        std::fill(plain, plain + 64, value);
+        std::fill(sse2, sse2 + 64, value);
+        kJpgMatrixKernels.forwardDct(plain);
+        kJpgMatrixSse2Kernels.forwardDct(sse2);
+        EXPECT_TRUE(std::equal(plain, plain + 64, sse2)) << value;
+    }
+#endif
+}
+
+TEST(JpegWriterBaseline, Sse2AndPlainMatrixKernelsWriteTheSameStreams)
+{
+#ifndef KLV_JPEG_SSE2_WRITER_KERNELS
+    GTEST_SKIP() << "no SSE2 kernels in this build";
+#else
+    // Every block of these pictures goes through both transforms: the streams must be the same bytes.
+    // Noise gives the large coefficients that smooth pictures lack.
+    std::mt19937 random(7);
+    const struct {
+        int width, height, channels;
+        bool noise;
+    } pictures[] = {{156, 104, 3, false}, {160, 120, 3, false}, {31, 33, 3, false},
+                    {13, 21, 1, false},   {64, 48, 3, true},    {40, 24, 1, true}};
+    for (const auto &p : pictures) {
+        std::vector<uint8_t> pixels = MakePicture(p.width, p.height, p.channels);
+        if (p.noise)
+            for (uint8_t &v : pixels)
+                v = static_cast<uint8_t>(random());
+        EXPECT_EQ(EncodeBaseline(pixels, p.width, p.height, p.channels, &kJpgMatrixKernels),
+                  EncodeBaseline(pixels, p.width, p.height, p.channels, &kJpgMatrixSse2Kernels))
+            << p.width << " x " << p.height << " x " << p.channels;
+    }
+#endif
+}
+
 struct PictureCase {
     const char *name;
     int width;
@@ -445,7 +538,9 @@ TEST_P(JpegWriterBaselinePictures, DecodesWithLibjpegAboveThirtyFiveDecibelsWith
         decodeWithLibjpeg(encodeWithLibjpeg(pixels, c.width, c.height, c.channels), false);
     ASSERT_EQ("", yardstick.error);
     const double reference = psnr(pixels, yardstick, c.channels);
-    for (const JpgWriterKernels *kernels : {&kJpgMatrixKernels, &kJpgGenericKernels, &kMatrixBufferedOnly}) {
+    std::vector<const JpgWriterKernels *> tables = writerKernelTables();
+    tables.push_back(&kMatrixBufferedOnly);
+    for (const JpgWriterKernels *kernels : tables) {
         const std::vector<uint8_t> stream = EncodeBaseline(pixels, c.width, c.height, c.channels, kernels);
         const Decoded decoded = decodeWithLibjpeg(stream, false);
         ASSERT_EQ("", decoded.error);

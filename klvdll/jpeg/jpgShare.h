@@ -83,11 +83,15 @@ inline constexpr int32_t kJpgLosslessEntries = 2 * kJpgLosslessRange + 1;
 inline constexpr uint32_t kJpgPackedLengthBits = 8;
 
 // A baseline quantization table as the block coder divides by it, in zig-zag order: each divisor c (8 x the
-// table entry, as the transform's output is 8 x the DCT) as its rounding addend c >> 1 and the multiplier
-// that stands in for the division (jpgQuantize in jpgWVLC.h).
+// table entry e, as the transform's output is 8 x the DCT) as its rounding addend c >> 1 and the multiplier
+// that stands in for the division (jpgQuantize in jpgWVLC.h); and the same division in 16-bit lanes
+// (jpgQuantizeBlockSse2): the addend, and the multiplier and scale of e (jpgLaneMultiplierOf).
 struct JpgDivisors {
     uint32_t multiplier[64];
     uint32_t half[64];
+    alignas(16) uint16_t laneHalf[64];
+    alignas(16) uint16_t laneMultiplier[64];
+    alignas(16) uint16_t laneScale[64];
 };
 
 struct JpgComponent {

@@ -35,12 +35,8 @@ JpgStatus writeQuantizationTables(JpgContext *context)
         }
     }
     const JpgStatus status = jpgWriteSegment(context, kJpgDQT, content, sizeof content);
-    // From here on the entries are the divisors of the transform's output, which is 8 x the DCT.
-    for (uint32_t t = 0; t < 2; ++t) {
-        for (int32_t &entry : context->quant[t])
-            entry *= 8;
+    for (uint32_t t = 0; t < 2; ++t)
         jpgMakeDivisors(context->quant[t], &context->divisors[t]);
-    }
     return status;
 }
 

@@ -22,34 +22,60 @@ JpgStatus jpgCloseBits(JpgStream *stream)
     return stream->error != 0 ? JPG_ERR_WRITE : JPG_OK;
 }
 
-void jpgMakeDivisors(const int32_t divisors[64], JpgDivisors *out)
+JpgLaneDivisor jpgLaneDivisorOf(uint32_t entry)
+{
+    uint32_t bits = 0; // ceil(log2 entry)
+    while ((1u << bits) < entry)
+        ++bits;
+    return {static_cast<uint16_t>(((1u << (15 + bits)) + entry - 1) / entry),
+            static_cast<uint16_t>(1u << (14 - bits))};
+}
+
+void jpgMakeDivisors(const int32_t entries[64], JpgDivisors *out)
 {
     for (int k = 0; k < 64; ++k) {
-        const auto c = static_cast<uint32_t>(divisors[k]);
+        const auto entry = static_cast<uint32_t>(entries[k]);
+        const uint32_t c = 8 * entry;
         out->multiplier[k] = jpgMultiplierOf(c);
         out->half[k] = c >> 1;
+        const JpgLaneDivisor lane = jpgLaneDivisorOf(entry);
+        out->laneHalf[k] = static_cast<uint16_t>(c >> 1);
+        out->laneMultiplier[k] = lane.multiplier;
+        out->laneScale[k] = lane.scale;
     }
+}
+
+uint64_t jpgQuantizeBlockPlain(const int16_t coefficients[64], const JpgDivisors *divisors,
+                               int16_t quantized[64])
+{
+    uint64_t nonZero = 0;
+    for (int k = 0; k < 64; ++k) {
+        const int32_t q = jpgQuantize(coefficients[kJpgZigzag[static_cast<size_t>(k)]],
+                                      divisors->multiplier[k], divisors->half[k]);
+        quantized[k] = static_cast<int16_t>(q); // |q| <= 32768 only for -32768 / 1
+        nonZero |= uint64_t{q != 0} << k;
+    }
+    return nonZero;
 }
 
 void jpgCodeBlock(JpgStream *stream, const int16_t coefficients[64], const JpgDivisors *divisors,
                   int32_t *previousDc, const JpgHuffEncoder *dc, const JpgHuffEncoder *ac)
 {
-    const int32_t dcValue = jpgQuantize(coefficients[0], divisors->multiplier[0], divisors->half[0]);
+    // The coefficients are quantized first, with a mask of the non-zero ones, so that coding visits only
+    // those: a branch on each coefficient being zero is mispredicted often.
+    alignas(16) int16_t quantized[64];
+#ifdef KLV_JPEG_SSE2_WRITER_KERNELS
+    uint64_t nonZero = jpgQuantizeBlockSse2(coefficients, divisors, quantized);
+#else
+    uint64_t nonZero = jpgQuantizeBlockPlain(coefficients, divisors, quantized);
+#endif
+    const int32_t dcValue = quantized[0];
     const JpgCategory dcCategory = jpgCategoryOf(dcValue - *previousDc);
     *previousDc = dcValue;
     jpgAppendBits(stream, dc->code[dcCategory.size] << dcCategory.size | dcCategory.bits,
                   dc->length[dcCategory.size] + dcCategory.size);
 
-    // The AC coefficients are quantized first, with a mask of the non-zero ones, so that coding visits
-    // only those: a branch on each coefficient being zero is mispredicted often.
-    int32_t quantized[64];
-    uint64_t nonZero = 0;
-    for (int k = 1; k < 64; ++k) {
-        const int32_t q = jpgQuantize(coefficients[kJpgZigzag[static_cast<size_t>(k)]],
-                                      divisors->multiplier[k], divisors->half[k]);
-        quantized[k] = q;
-        nonZero |= uint64_t{q != 0} << k;
-    }
+    nonZero &= ~uint64_t{1};
     int last = 0; // zig-zag index of the last coded coefficient (0: the DC)
     while (nonZero != 0) {
         const int k = std::countr_zero(nonZero);

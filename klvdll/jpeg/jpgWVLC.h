@@ -3,6 +3,7 @@
 #ifndef KLV_JPEG_JPGWVLC_H
 #define KLV_JPEG_JPGWVLC_H
 
+#include "jpeg/jpgKernels.h"
 #include "jpeg/jpgShare.h"
 #include "jpeg/jpgTables.h"
 
@@ -79,8 +80,30 @@ inline int32_t jpgQuantize(int32_t v, uint32_t multiplier, uint32_t half)
     return v < 0 ? -q : q;
 }
 
-// The block coder's form of a table of divisors (1..kJpgLargestDivisor each), in zig-zag order.
-void jpgMakeDivisors(const int32_t divisors[64], JpgDivisors *out);
+// The division in 16-bit lanes, for divisors c = 8 e (e = 1..255, a table entry): with L = ceil(log2 e),
+// the multiplier m = ceil(2^(15+L) / e) (2^15..65028) and the scale 2^(14-L) (64..2^14). For n = |v| + 4e
+// (at most 33788) and n' = floor(n / 8), floor(n / c) = floor(n' / e) = floor(n' m / 2^(15+L)), as
+// m = (2^(15+L) + f) / e with 0 <= f < e <= 2^L and n' f < 4224 x 2^L < 2^(15+L) (the argument of
+// jpgQuantize). Unsigned 16-bit high products give it: the high half of (8 n') m is floor(n' m / 2^13), and
+// that of its product with the scale is the quotient.
+struct JpgLaneDivisor {
+    uint16_t multiplier;
+    uint16_t scale;
+};
+JpgLaneDivisor jpgLaneDivisorOf(uint32_t entry);
+
+// The block coder's form of a table of entries (1..255 each, in zig-zag order): the divisors are 8 x these.
+void jpgMakeDivisors(const int32_t entries[64], JpgDivisors *out);
+
+// A block's coefficients (natural order) quantized into zig-zag order; returns the mask of the non-zero
+// ones (bit k for zig-zag index k). The plain loop of jpgQuantize, and an SSE2 form where the build has it
+// (the block coder's choice).
+uint64_t jpgQuantizeBlockPlain(const int16_t coefficients[64], const JpgDivisors *divisors,
+                               int16_t quantized[64]);
+#ifdef KLV_JPEG_SSE2_WRITER_KERNELS
+uint64_t jpgQuantizeBlockSse2(const int16_t coefficients[64], const JpgDivisors *divisors,
+                              int16_t quantized[64]);
+#endif
 
 // Codes one 8 x 8 block (T.81 F.1.2.1 and F.1.2.2): the DC difference, then the AC coefficients in
 // zig-zag order. `coefficients` are in natural order, `divisors` in zig-zag order; `previousDc` is the

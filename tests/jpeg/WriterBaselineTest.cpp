@@ -243,11 +243,11 @@ std::vector<int> codeBlock(const int16_t block[64])
     EXPECT_EQ(JPG_OK, jpgBuildCodeList(&ac, kJpgAcLuminanceCounts.data(), kJpgAcLuminanceSymbols.data()));
     EXPECT_EQ(JPG_OK, jpgBuildEncoder(&dc));
     EXPECT_EQ(JPG_OK, jpgBuildEncoder(&ac));
-    int32_t eights[64];
-    for (int32_t &d : eights)
-        d = 8;
+    int32_t ones[64]; // table entries of 1: every divisor is 8
+    for (int32_t &entry : ones)
+        entry = 1;
     JpgDivisors divisors{};
-    jpgMakeDivisors(eights, &divisors);
+    jpgMakeDivisors(ones, &divisors);
     int32_t previous = 0;
     jpgCodeBlock(&stream, block, &divisors, &previous, dc.encoder, ac.encoder);
     jpgCloseBits(&stream);
@@ -415,6 +415,50 @@ TEST(JpegWriterBaseline, QuantizationByMultiplierEqualsTheRoundedDivisionEverywh
                           {-1019, 2040, 0},    {-12, 24, -1},       {-11, 24, 0},      {-13, 8, -2}};
     for (const Case &c : cases)
         EXPECT_EQ(c.q, jpgQuantize(c.v, jpgMultiplierOf(c.c), c.c / 2)) << c.v << " / " << c.c;
+}
+
+TEST(JpegWriterBaseline, Sse2QuantizationEqualsThePlainLoopForEveryEntryAndCoefficient)
+{
+#ifndef KLV_JPEG_SSE2_WRITER_KERNELS
+    GTEST_SKIP() << "no SSE2 kernels in this build";
+#else
+    // Every table entry at every position, against every 16-bit coefficient: block i of an entry holds the
+    // values 64 i - 32768 ... 64 i - 32705, each at a position that moves with i.
+    uint64_t mismatches = 0;
+    std::string first;
+    for (int32_t entry = 1; entry <= 255; ++entry) {
+        int32_t entries[64];
+        std::fill(entries, entries + 64, entry);
+        JpgDivisors divisors{};
+        jpgMakeDivisors(entries, &divisors);
+        for (int i = 0; i < 1024; ++i) {
+            int16_t block[64];
+            for (int j = 0; j < 64; ++j)
+                block[(j + i) % 64] = static_cast<int16_t>(64 * i - 32768 + j);
+            int16_t plain[64], sse2[64];
+            const uint64_t plainMask = jpgQuantizeBlockPlain(block, &divisors, plain);
+            const uint64_t sse2Mask = jpgQuantizeBlockSse2(block, &divisors, sse2);
+            if ((plainMask != sse2Mask || !std::equal(plain, plain + 64, sse2)) && mismatches++ == 0)
+                first = "entry " + std::to_string(entry) + " block " + std::to_string(i);
+        }
+    }
+    EXPECT_EQ(0u, mismatches) << "first: " << first;
+    // Mixed entries, as a quality-scaled table has, with level-shifted blocks through the transform.
+    int32_t entries[64];
+    for (int k = 0; k < 64; ++k)
+        entries[k] = 1 + (k * 37) % 255;
+    JpgDivisors divisors{};
+    jpgMakeDivisors(entries, &divisors);
+    std::mt19937 random(5);
+    for (int trial = 0; trial < 2000; ++trial) {
+        int16_t block[64], plain[64], sse2[64];
+        randomBlock(random, BlockRange::LevelShifted, block);
+        kJpgMatrixKernels.forwardDct(block);
+        ASSERT_EQ(jpgQuantizeBlockPlain(block, &divisors, plain),
+                  jpgQuantizeBlockSse2(block, &divisors, sse2));
+        ASSERT_TRUE(std::equal(plain, plain + 64, sse2)) << trial;
+    }
+#endif
 }
 
 TEST(JpegWriterBaseline, TransformKernelsAgreeWithTheTextbookDct)

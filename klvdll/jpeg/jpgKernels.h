@@ -30,10 +30,8 @@ extern const JpgWriterKernels kJpgGenericKernels;
 extern const JpgWriterKernels kJpgMatrixSse2Kernels;
 #endif
 
-// The matrix kernels' colour routines, which the SSE2 table shares.
+// The matrix kernels' colour routine of partial MCUs, which the SSE2 table shares.
 void jpgColourRowPlain(const uint8_t *bgr, int count, int16_t *ycc);
-void jpgColourRowSubsampledPlain(const uint8_t *bgr, int16_t *y, int16_t *cb, int16_t *cr);
-void jpgLumaRowPlain(const uint8_t *bgr, int16_t *y);
 
 // x86 processors are the ones whose features are probed (CPUID); the oldest of them lack MMX and SSE.
 #if defined(__i386__) || defined(__x86_64__) || defined(_M_IX86) || defined(_M_X64)
@@ -53,16 +51,27 @@ const JpgWriterKernels *jpgChooseWriterKernels(uint32_t features, bool x86Proces
 // returns them.
 const JpgWriterKernels *jpgInstallWriterKernels(uint32_t features);
 
-// The generic colour routine: one pixel to Y', Cb', Cr' (T.81/JFIF conversion in 12-bit fixed point).
+// The colour conversion (T.81/JFIF) in 12-bit fixed point: the weights of red, green and blue in Y', Cb'
+// and Cr', and the biases, which round (+2048) and, for Y', shift the level by -128.
+inline constexpr int32_t kJpgLumaWeights[3] = {1225, 2404, 467};
+inline constexpr int32_t kJpgBlueDifferenceWeights[3] = {-691, -1357, 2048};
+inline constexpr int32_t kJpgRedDifferenceWeights[3] = {2048, -1715, -333};
+inline constexpr int32_t kJpgLumaBias = 2048 - 128 * 4096;
+inline constexpr int32_t kJpgChromaBias = 2048;
+
+// The generic colour routine: one pixel to Y', Cb', Cr'.
 inline void jpgConvertPixel(const uint8_t *bgr, int16_t *ycc)
 {
     const int32_t b = bgr[0];
     const int32_t g = bgr[1];
     const int32_t r = bgr[2];
-    // >> of a negative sum is an arithmetic shift (defined since C++20).
-    ycc[0] = static_cast<int16_t>((1225 * r + 2404 * g + 467 * b - 522240) >> 12);
-    ycc[1] = static_cast<int16_t>((2048 * b - 1357 * g - 691 * r + 2048) >> 12);
-    ycc[2] = static_cast<int16_t>((2048 * r - 1715 * g - 333 * b + 2048) >> 12);
+    const auto convert = [&](const int32_t(&w)[3], int32_t bias) {
+        // >> of a negative sum is an arithmetic shift (defined since C++20).
+        return static_cast<int16_t>((w[0] * r + w[1] * g + w[2] * b + bias) >> 12);
+    };
+    ycc[0] = convert(kJpgLumaWeights, kJpgLumaBias);
+    ycc[1] = convert(kJpgBlueDifferenceWeights, kJpgChromaBias);
+    ycc[2] = convert(kJpgRedDifferenceWeights, kJpgChromaBias);
 }
 
 #endif

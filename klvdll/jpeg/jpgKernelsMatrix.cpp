@@ -38,15 +38,7 @@ void forwardDctMatrix(int16_t block[64])
     }
 }
 
-} // namespace
-
-void jpgColourRowPlain(const uint8_t *bgr, int count, int16_t *ycc)
-{
-    for (int i = 0; i < count; ++i)
-        jpgConvertPixel(bgr + 3 * i, ycc + 3 * i);
-}
-
-void jpgColourRowSubsampledPlain(const uint8_t *bgr, int16_t *y, int16_t *cb, int16_t *cr)
+void colourRowSubsampled(const uint8_t *bgr, int16_t *y, int16_t *cb, int16_t *cr)
 {
     for (int i = 0; i < 16; ++i) {
         int16_t ycc[3];
@@ -59,7 +51,7 @@ void jpgColourRowSubsampledPlain(const uint8_t *bgr, int16_t *y, int16_t *cb, in
     }
 }
 
-void jpgLumaRowPlain(const uint8_t *bgr, int16_t *y)
+void lumaRow(const uint8_t *bgr, int16_t *y)
 {
     for (int i = 0; i < 16; ++i) {
         int16_t ycc[3];
@@ -68,5 +60,13 @@ void jpgLumaRowPlain(const uint8_t *bgr, int16_t *y)
     }
 }
 
-const JpgWriterKernels kJpgMatrixKernels = {forwardDctMatrix, jpgColourRowPlain, jpgColourRowSubsampledPlain,
-                                            jpgLumaRowPlain};
+} // namespace
+
+void jpgColourRowPlain(const uint8_t *bgr, int count, int16_t *ycc)
+{
+    for (int i = 0; i < count; ++i)
+        jpgConvertPixel(bgr + 3 * i, ycc + 3 * i);
+}
+
+const JpgWriterKernels kJpgMatrixKernels = {forwardDctMatrix, jpgColourRowPlain, colourRowSubsampled,
+                                            lumaRow};

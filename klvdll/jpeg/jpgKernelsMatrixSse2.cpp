@@ -1,21 +1,26 @@
-// The matrix-form forward DCT with SSE2: the arithmetic of forwardDctMatrix (jpgKernelsMatrix.cpp), eight
-// vectors at once. Each output of a pass is a weighted sum of the vector's eight samples, the butterfly
-// being folded into the weights: output k = sum over j < 4 of w(k, j) x_j + w(k, 7 - j) x_(7-j). With the
-// pair (x_j, x_(7-j)) in one 32-bit lane, _mm_madd_epi16 forms both products and their sum in 32 bits, so
-// four of them give the exact sum the scalar kernel forms from its butterfly; the roundings are the same
-// shifts, and _mm_packs_epi32 saturates to 16 bits as jpgSaturate16 does.
+// The matrix kernels with SSE2: the forward DCT with the arithmetic of forwardDctMatrix
+// (jpgKernelsMatrix.cpp), eight vectors at once, and the colour conversion of whole MCU rows with that of
+// jpgConvertPixel, eight pixels at once.
 //
-// No sum can overflow for any 16-bit input, not only for level-shifted samples: a weight is at most 5681 in
-// magnitude, and the weights of one output add up to at most 2 x 14845 (odd outputs), 4 x 7569 (2 and 6)
-// or 8 x 8 (0 and 4, first pass), so |sum| <= 32768 x 29690 < 2^30. The scalar kernel's 32-bit sums stay
-// within the same bound, so the two agree on every block.
+// Each output of a transform pass is a weighted sum of the vector's eight samples, the butterfly being
+// folded into the weights: output k = sum over j < 4 of w(k, j) x_j + w(k, 7 - j) x_(7-j). With the pair
+// (x_j, x_(7-j)) in one 32-bit lane, _mm_madd_epi16 forms both products and their sum in 32 bits, so four
+// of them give the exact sum the scalar kernel forms from its butterfly; the roundings are the same shifts,
+// and _mm_packs_epi32 saturates to 16 bits as jpgSaturate16 does.
+//
+// No sum can overflow for any 16-bit input, not only for level-shifted samples: the magnitudes of the
+// weights of one output add up to at most 2 x 14845 (odd outputs), 4 x 7569 (2 and 6) or 8 x 8 (0 and 4,
+// first pass), so |sum| <= 32768 x 30276 < 2^30. The scalar kernel's 32-bit sums stay within the same
+// bound, so the two agree on every block.
 #include "jpeg/jpgKernels.h"
 
 #ifdef KLV_JPEG_SSE2_WRITER_KERNELS
 #include "jpeg/jpgKernelsDct.h"
 
 #include <array>
+#include <cstring>
 #include <emmintrin.h>
+#include <utility>
 
 namespace {
 
@@ -139,8 +144,85 @@ void forwardDctMatrixSse2(int16_t block[64])
         _mm_storeu_si128(reinterpret_cast<__m128i *>(block + 8 * r), result[r]);
 }
 
+// Blue, green and red of eight pixels, one per 16-bit lane.
+struct Planes {
+    __m128i b, g, r;
+};
+
+inline int wordAt(const uint8_t *bytes)
+{
+    uint16_t word;
+    std::memcpy(&word, bytes, sizeof word); // any alignment
+    return word;
+}
+
+// Pixels first, first + step, ... (eight of them) of a row of blue, green, red bytes. Each pixel's first
+// two bytes (blue, green) and its last two (green, red) go into a lane by one insert each, which reads no
+// byte beyond the pixel.
+template <size_t... Lane>
+inline Planes planesOf(const uint8_t *bgr, size_t first, size_t step, std::index_sequence<Lane...>)
+{
+    __m128i blueGreen = _mm_setzero_si128(), greenRed = _mm_setzero_si128();
+    ((blueGreen =
+          _mm_insert_epi16(blueGreen, wordAt(bgr + 3 * (first + step * Lane)), static_cast<int>(Lane))),
+     ...);
+    ((greenRed =
+          _mm_insert_epi16(greenRed, wordAt(bgr + 3 * (first + step * Lane) + 1), static_cast<int>(Lane))),
+     ...);
+    return {_mm_and_si128(blueGreen, _mm_set1_epi16(0xFF)), _mm_srli_epi16(blueGreen, 8),
+            _mm_srli_epi16(greenRed, 8)};
+}
+
+inline Planes planesOf(const uint8_t *bgr, size_t first, size_t step)
+{
+    return planesOf(bgr, first, step, std::make_index_sequence<8>());
+}
+
+// (w[0] r + w[1] g + w[2] b + bias) >> 12 in eight lanes, as jpgConvertPixel forms it: two _mm_madd_epi16
+// of the pairs (r, g) and (b, bias / 2048) with (w[0], w[1]) and (w[2], 2048) give the 32-bit sum.
+inline __m128i convert(const Planes &p, const int32_t (&w)[3], int32_t bias)
+{
+    static_assert(kJpgLumaBias % 2048 == 0 && kJpgChromaBias % 2048 == 0);
+    const __m128i redGreenWeights = _mm_set1_epi32(pairLane(w[0], w[1]));
+    const __m128i blueBiasWeights = _mm_set1_epi32(pairLane(w[2], 2048));
+    const __m128i biasUnits = _mm_set1_epi16(static_cast<int16_t>(bias / 2048));
+    const auto half = [&](__m128i redGreen, __m128i blueBias) {
+        return _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(redGreen, redGreenWeights),
+                                            _mm_madd_epi16(blueBias, blueBiasWeights)),
+                              12);
+    };
+    return _mm_packs_epi32(half(_mm_unpacklo_epi16(p.r, p.g), _mm_unpacklo_epi16(p.b, biasUnits)),
+                           half(_mm_unpackhi_epi16(p.r, p.g), _mm_unpackhi_epi16(p.b, biasUnits)));
+}
+
+// Y' of 16 pixels into y, from the even and the odd pixels apart; returns the even pixels' planes.
+inline Planes lumaOfSixteen(const uint8_t *bgr, int16_t *y)
+{
+    const Planes even = planesOf(bgr, 0, 2);
+    const __m128i evenLuma = convert(even, kJpgLumaWeights, kJpgLumaBias);
+    const __m128i oddLuma = convert(planesOf(bgr, 1, 2), kJpgLumaWeights, kJpgLumaBias);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(y), _mm_unpacklo_epi16(evenLuma, oddLuma));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(y + 8), _mm_unpackhi_epi16(evenLuma, oddLuma));
+    return even;
+}
+
+void colourRowSubsampledSse2(const uint8_t *bgr, int16_t *y, int16_t *cb, int16_t *cr)
+{
+    const Planes even = lumaOfSixteen(bgr, y);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(cb),
+                     convert(even, kJpgBlueDifferenceWeights, kJpgChromaBias));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(cr),
+                     convert(even, kJpgRedDifferenceWeights, kJpgChromaBias));
+}
+
+void lumaRowSse2(const uint8_t *bgr, int16_t *y)
+{
+    lumaOfSixteen(bgr, y);
+}
+
 } // namespace
 
+// Partial MCUs, which the buffered path converts pixel by pixel, keep the plain routine.
 const JpgWriterKernels kJpgMatrixSse2Kernels = {forwardDctMatrixSse2, jpgColourRowPlain,
-                                                jpgColourRowSubsampledPlain, jpgLumaRowPlain};
+                                                colourRowSubsampledSse2, lumaRowSse2};
 #endif

@@ -562,6 +562,45 @@ TEST(JpegWriterBaseline, Sse2AndPlainMatrixKernelsWriteTheSameStreams)
 #endif
 }
 
+TEST(JpegWriterBaseline, Sse2ColourKernelsEqualThePlainOnesForEveryColour)
+{
+#ifndef KLV_JPEG_SSE2_WRITER_KERNELS
+    GTEST_SKIP() << "no SSE2 kernels in this build";
+#else
+    // Row i holds the colours 8i .. 8i + 7 at its even pixels (which give the chroma) and their
+    // complements at its odd ones: over 2^21 rows every colour meets both conversions.
+    uint64_t mismatches = 0;
+    uint32_t firstRow = 0;
+    uint8_t bgr[48];
+    for (uint32_t i = 0; i < (1u << 21); ++i) {
+        for (uint32_t j = 0; j < 8; ++j) {
+            const uint32_t colour = 8 * i + j, complement = colour ^ 0xFFFFFFu;
+            for (uint32_t c = 0; c < 3; ++c) {
+                bgr[6 * j + c] = static_cast<uint8_t>(colour >> (8 * c));
+                bgr[6 * j + 3 + c] = static_cast<uint8_t>(complement >> (8 * c));
+            }
+        }
+        int16_t plain[32], sse2[32]; // Y' of 16 pixels, then Cb' and Cr' of the even ones
+        kJpgMatrixKernels.colourRowSubsampled(bgr, plain, plain + 16, plain + 24);
+        kJpgMatrixSse2Kernels.colourRowSubsampled(bgr, sse2, sse2 + 16, sse2 + 24);
+        if (!std::equal(plain, plain + 32, sse2) && mismatches++ == 0)
+            firstRow = i;
+    }
+    EXPECT_EQ(0u, mismatches) << "first in row " << firstRow;
+    // The luma routine on random rows, read from an odd address as the writer's rows may be.
+    std::mt19937 random(3);
+    std::vector<uint8_t> bytes(49);
+    for (int trial = 0; trial < 10000; ++trial) {
+        for (uint8_t &v : bytes)
+            v = static_cast<uint8_t>(random());
+        int16_t plain[16], sse2[16];
+        kJpgMatrixKernels.lumaRow(bytes.data() + 1, plain);
+        kJpgMatrixSse2Kernels.lumaRow(bytes.data() + 1, sse2);
+        ASSERT_TRUE(std::equal(plain, plain + 16, sse2)) << trial;
+    }
+#endif
+}
+
 struct PictureCase {
     const char *name;
     int width;

@@ -11,8 +11,6 @@ struct JpgWriterKernels {
     // In place: 64 level-shifted samples in, 8 x the 2-D DCT (T.81 A.3.3) out, natural order.
     void (*forwardDct)(int16_t block[64]);
     // Colour kernels (null in the generic table). Pixels are blue, green, red bytes.
-    // Full resolution: count pixels to interleaved Y', Cb', Cr'.
-    void (*colourRow)(const uint8_t *bgr, int count, int16_t *ycc);
     // 16 pixels to 16 Y' and the Cb', Cr' of the 8 even pixels.
     void (*colourRowSubsampled)(const uint8_t *bgr, int16_t *y, int16_t *cb, int16_t *cr);
     // 16 pixels to 16 Y'.
@@ -29,9 +27,6 @@ extern const JpgWriterKernels kJpgGenericKernels;
 #define KLV_JPEG_SSE2_WRITER_KERNELS 1
 extern const JpgWriterKernels kJpgMatrixSse2Kernels;
 #endif
-
-// The matrix kernels' colour routine of partial MCUs, which the SSE2 table shares.
-void jpgColourRowPlain(const uint8_t *bgr, int count, int16_t *ycc);
 
 // x86 processors are the ones whose features are probed (CPUID); the oldest of them lack MMX and SSE.
 #if defined(__i386__) || defined(__x86_64__) || defined(_M_IX86) || defined(_M_X64)

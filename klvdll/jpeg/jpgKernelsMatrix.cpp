@@ -62,11 +62,4 @@ void lumaRow(const uint8_t *bgr, int16_t *y)
 
 } // namespace
 
-void jpgColourRowPlain(const uint8_t *bgr, int count, int16_t *ycc)
-{
-    for (int i = 0; i < count; ++i)
-        jpgConvertPixel(bgr + 3 * i, ycc + 3 * i);
-}
-
-const JpgWriterKernels kJpgMatrixKernels = {forwardDctMatrix, jpgColourRowPlain, colourRowSubsampled,
-                                            lumaRow};
+const JpgWriterKernels kJpgMatrixKernels = {forwardDctMatrix, colourRowSubsampled, lumaRow};

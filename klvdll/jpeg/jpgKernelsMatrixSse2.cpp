@@ -222,7 +222,5 @@ void lumaRowSse2(const uint8_t *bgr, int16_t *y)
 
 } // namespace
 
-// Partial MCUs, which the buffered path converts pixel by pixel, keep the plain routine.
-const JpgWriterKernels kJpgMatrixSse2Kernels = {forwardDctMatrixSse2, jpgColourRowPlain,
-                                                colourRowSubsampledSse2, lumaRowSse2};
+const JpgWriterKernels kJpgMatrixSse2Kernels = {forwardDctMatrixSse2, colourRowSubsampledSse2, lumaRowSse2};
 #endif

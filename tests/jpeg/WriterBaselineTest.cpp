@@ -260,7 +260,7 @@ std::vector<int> codeBlock(const int16_t block[64])
 }
 
 // Kernels with the matrix transform but no colour kernels: every MCU takes the buffered path.
-const JpgWriterKernels kMatrixBufferedOnly = {kJpgMatrixKernels.forwardDct, nullptr, nullptr, nullptr};
+const JpgWriterKernels kMatrixBufferedOnly = {kJpgMatrixKernels.forwardDct, nullptr, nullptr};
 
 // Every kernel table this build has: the matrix form's plain routines (the reference of the others), their
 // SSE2 form where the build has it, and the generic transform.
@@ -655,9 +655,23 @@ INSTANTIATE_TEST_SUITE_P(Sizes, JpegWriterBaselinePictures,
 
 TEST(JpegWriterBaseline, DirectColourKernelsAndBufferedPathGiveIdenticalStreams)
 {
-    auto pixels = MakePicture(156, 104, 3);
-    EXPECT_EQ(EncodeBaseline(pixels, 156, 104, 3, &kJpgMatrixKernels),
-              EncodeBaseline(pixels, 156, 104, 3, &kMatrixBufferedOnly));
+    // Partial MCUs of every kind: an even and an odd number of columns and rows left, a single pixel, and
+    // the preview's 12 columns and 8 rows. Noise keeps the values outside the image from passing unseen.
+    std::mt19937 random(11);
+    const int sizes[][2] = {{156, 104}, {17, 9}, {31, 33}, {1, 1}, {20, 18}};
+    for (const auto &size : sizes) {
+        std::vector<uint8_t> pixels = MakePicture(size[0], size[1], 3);
+        for (uint8_t &v : pixels)
+            v = static_cast<uint8_t>(v ^ (random() & 15));
+        const std::vector<uint8_t> buffered =
+            EncodeBaseline(pixels, size[0], size[1], 3, &kMatrixBufferedOnly);
+        for (const JpgWriterKernels *kernels : writerKernelTables()) {
+            if (kernels->colourRowSubsampled != nullptr) {
+                EXPECT_EQ(buffered, EncodeBaseline(pixels, size[0], size[1], 3, kernels))
+                    << size[0] << " x " << size[1];
+            }
+        }
+    }
 }
 
 TEST(JpegWriterBaseline, CallsOfWholeMcuLinesGiveTheSameStreamAsOneCall)

@@ -85,7 +85,7 @@ inline constexpr uint32_t kJpgPackedLengthBits = 8;
 // A baseline quantization table as the block coder divides by it, in zig-zag order: each divisor c (8 x the
 // table entry e, as the transform's output is 8 x the DCT) as its rounding addend c >> 1 and the multiplier
 // that stands in for the division (jpgQuantize in jpgWVLC.h); and the same division in 16-bit lanes
-// (jpgQuantizeBlockSse2): the addend, and the multiplier and scale of e (jpgLaneMultiplierOf).
+// (jpgQuantizeBlockSse2): the addend, and the multiplier and scale of e (jpgLaneDivisorOf).
 struct JpgDivisors {
     uint32_t multiplier[64];
     uint32_t half[64];

@@ -52,7 +52,7 @@ uint64_t jpgQuantizeBlockPlain(const int16_t coefficients[64], const JpgDivisors
     for (int k = 0; k < 64; ++k) {
         const int32_t q = jpgQuantize(coefficients[kJpgZigzag[static_cast<size_t>(k)]],
                                       divisors->multiplier[k], divisors->half[k]);
-        quantized[k] = static_cast<int16_t>(q); // |q| <= 32768 only for -32768 / 1
+        quantized[k] = static_cast<int16_t>(q); // |q| <= 4096, the divisors being 8 or more
         nonZero |= uint64_t{q != 0} << k;
     }
     return nonZero;

@@ -57,8 +57,6 @@ inline JpgCategory jpgCategoryOf(int32_t value)
 // Completes the pending byte with 1-bits and emits every pending byte (before a marker).
 JpgStatus jpgCloseBits(JpgStream *stream);
 
-#endif
-
 // The largest divisor of a baseline table: 8 x 255.
 inline constexpr uint32_t kJpgLargestDivisor = 2040;
 
@@ -69,9 +67,9 @@ inline uint32_t jpgMultiplierOf(uint32_t divisor)
 }
 
 // sign(v) * floor((|v| + floor(c/2)) / c), rounding half away from zero, without a division: with
-// n = |v| + floor(c/2) and m = (2^31 + e) / c (0 <= e < c), n m / 2^31 = n / c + n e / (c 2^31). Writing
-// n = q c + r (0 <= r < c), that is q + (r + n e / 2^31) / c, and as the transform's outputs are 16-bit
-// (|v| <= 32768, so n <= 32768 + 1020) and e < c <= 2040, n e < 33788 x 2040 < 2^31: the added fraction is
+// n = |v| + floor(c/2) and m = (2^31 + f) / c (0 <= f < c), n m / 2^31 = n / c + n f / (c 2^31). Writing
+// n = q c + r (0 <= r < c), that is q + (r + n f / 2^31) / c, and as the transform's outputs are 16-bit
+// (|v| <= 32768, so n <= 32768 + 1020) and f < c <= 2040, n f < 33788 x 2040 < 2^31: the added fraction is
 // below (r + 1) / c <= 1 and (n m) >> 31 is exactly q. The product needs 48 bits.
 inline int32_t jpgQuantize(int32_t v, uint32_t multiplier, uint32_t half)
 {
@@ -110,3 +108,5 @@ uint64_t jpgQuantizeBlockSse2(const int16_t coefficients[64], const JpgDivisors 
 // component's last quantized DC.
 void jpgCodeBlock(JpgStream *stream, const int16_t coefficients[64], const JpgDivisors *divisors,
                   int32_t *previousDc, const JpgHuffEncoder *dc, const JpgHuffEncoder *ac);
+
+#endif

@@ -89,9 +89,10 @@ inline constexpr uint32_t kJpgPackedLengthBits = 8;
 struct JpgDivisors {
     uint32_t multiplier[64];
     uint32_t half[64];
-    alignas(16) uint16_t laneHalf[64];
-    alignas(16) uint16_t laneMultiplier[64];
-    alignas(16) uint16_t laneScale[64];
+    // No alignment asked: the context comes from the heap, which 32-bit Windows aligns to 8 bytes only.
+    uint16_t laneHalf[64];
+    uint16_t laneMultiplier[64];
+    uint16_t laneScale[64];
 };
 
 struct JpgComponent {

@@ -63,7 +63,7 @@ void jpgCodeBlock(JpgStream *stream, const int16_t coefficients[64], const JpgDi
 {
     // The coefficients are quantized first, with a mask of the non-zero ones, so that coding visits only
     // those: a branch on each coefficient being zero is mispredicted often.
-    alignas(16) int16_t quantized[64];
+    int16_t quantized[64];
 #ifdef KLV_JPEG_SSE2_WRITER_KERNELS
     uint64_t nonZero = jpgQuantizeBlockSse2(coefficients, divisors, quantized);
 #else

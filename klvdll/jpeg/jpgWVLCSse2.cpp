@@ -19,6 +19,12 @@ inline __m128i zigzagVector(const int16_t coefficients[64], size_t first, std::i
     return v;
 }
 
+// Eight entries of a divisor table, which need not be aligned (the context comes from the heap).
+inline __m128i tableLanes(const uint16_t *entries)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(entries));
+}
+
 } // namespace
 
 uint64_t jpgQuantizeBlockSse2(const int16_t coefficients[64], const JpgDivisors *divisors,
@@ -34,13 +40,11 @@ uint64_t jpgQuantizeBlockSse2(const int16_t coefficients[64], const JpgDivisors 
             const __m128i sign = _mm_srai_epi16(v, 15);
             // |v| as an unsigned lane (32768 for -32768); plus the addend it stays below 2^16.
             const __m128i magnitude = _mm_sub_epi16(_mm_xor_si128(v, sign), sign);
-            const __m128i n = _mm_add_epi16(
-                magnitude, _mm_load_si128(reinterpret_cast<const __m128i *>(divisors->laneHalf + at)));
+            const __m128i n = _mm_add_epi16(magnitude, tableLanes(divisors->laneHalf + at));
             const __m128i eighths = _mm_andnot_si128(lowBits, n); // 8 floor(n / 8)
             const __m128i q =
-                _mm_mulhi_epu16(_mm_mulhi_epu16(eighths, _mm_load_si128(reinterpret_cast<const __m128i *>(
-                                                             divisors->laneMultiplier + at))),
-                                _mm_load_si128(reinterpret_cast<const __m128i *>(divisors->laneScale + at)));
+                _mm_mulhi_epu16(_mm_mulhi_epu16(eighths, tableLanes(divisors->laneMultiplier + at)),
+                                tableLanes(divisors->laneScale + at));
             _mm_storeu_si128(reinterpret_cast<__m128i *>(quantized + at),
                              _mm_sub_epi16(_mm_xor_si128(q, sign), sign));
             zero[h] = _mm_cmpeq_epi16(q, _mm_setzero_si128());

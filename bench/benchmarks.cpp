@@ -1,13 +1,16 @@
 // klv_bench: Google Benchmark timings of the conversion's expensive steps on model-2-sized data made from
 // the sample-raw generator's files: lossless decode and encode in both stream layouts, raw decoding with
-// its three correction passes, each pass alone, the binning, the two baseline encodes and whole
-// conversions of each model. Run with --benchmark_repetitions=N for medians.
+// its three correction passes, each pass alone, the binning, the two baseline encodes and the baseline
+// writer's kernels, and whole conversions of each model. Run with --benchmark_repetitions=N for medians.
 #include "KlvCodec.h"
 #include "RawStrip.h"
 #include "SampleInputs.h"
 
 #include "../tools/common/ReuseHeapPages.h"
 #include "KLVDLL.h"
+#include "jpeg/jpgKernels.h"
+#include "jpeg/jpgTables.h"
+#include "jpeg/jpgWVLC.h"
 #include "pipeline/Binning.h"
 #include "pipeline/CameraModel.h"
 #include "pipeline/JpegWrappers.h"
@@ -18,6 +21,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -243,6 +247,109 @@ BENCHMARK_CAPTURE(BaselineEncode, preview, kPictureWidth, kPictureHeight)
 BENCHMARK_CAPTURE(BaselineEncode, thumbnail, kThumbnailWidth, kThumbnailHeight)
     ->Name("EncodeBaselineJpeg/thumbnail_160x120")
     ->Unit(benchmark::kMicrosecond);
+
+// The baseline writer's kernels one at a time, plain and SSE2 where the build has it, over what one preview
+// gives them: its 16-pixel row pieces, and its level-shifted blocks before and after the transform (a
+// textured picture, so that the quantizer meets non-zero coefficients).
+struct BaselineKernelInputs {
+    std::vector<uint8_t> pixels; // blue, green, red
+    std::vector<std::array<int16_t, 64>> samples, coefficients;
+    JpgDivisors divisors{}; // the luminance table at quality 90, as the writer makes it
+};
+
+const BaselineKernelInputs &GetBaselineKernelInputs()
+{
+    static const BaselineKernelInputs inputs = [] {
+        BaselineKernelInputs in;
+        const uint32_t width = kPictureWidth, height = kPictureHeight;
+        in.pixels.resize(std::size_t{width} * height * 3);
+        for (std::size_t i = 0; i < in.pixels.size(); ++i) {
+            const std::size_t x = (i / 3) % width, y = i / 3 / width;
+            in.pixels[i] = static_cast<uint8_t>(x + i % 3 * 40 + (x * 7 + y * 13) % 23);
+        }
+        for (uint32_t y = 0; y + 8 <= height; y += 8)
+            for (uint32_t x = 0; x + 8 <= width; x += 8) {
+                std::array<int16_t, 64> block{};
+                for (uint32_t r = 0; r < 8; ++r)
+                    for (uint32_t c = 0; c < 8; ++c)
+                        block[8 * r + c] =
+                            static_cast<int16_t>(in.pixels[3 * ((y + r) * width + x + c) + 1] - 128);
+                in.samples.push_back(block);
+                kJpgMatrixKernels.forwardDct(block.data());
+                in.coefficients.push_back(block);
+            }
+        int32_t entries[64];
+        for (std::size_t k = 0; k < 64; ++k)
+            entries[k] = (kJpgLuminanceQuant[k] + 2) / 5; // quality 90: 20 % of the entry, rounded
+        jpgMakeDivisors(entries, &in.divisors);
+        return in;
+    }();
+    return inputs;
+}
+
+void BaselineTransform(benchmark::State &state, const JpgWriterKernels *kernels)
+{
+    const BaselineKernelInputs &in = GetBaselineKernelInputs();
+    for (auto _ : state)
+        for (const std::array<int16_t, 64> &samples : in.samples) {
+            std::array<int16_t, 64> block = samples;
+            kernels->forwardDct(block.data());
+            benchmark::DoNotOptimize(block.data());
+        }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * in.samples.size()));
+}
+BENCHMARK_CAPTURE(BaselineTransform, plain, &kJpgMatrixKernels)
+    ->Name("BaselineKernel/forwardDct/plain")
+    ->Unit(benchmark::kMicrosecond);
+#ifdef KLV_JPEG_SSE2_WRITER_KERNELS
+BENCHMARK_CAPTURE(BaselineTransform, sse2, &kJpgMatrixSse2Kernels)
+    ->Name("BaselineKernel/forwardDct/sse2")
+    ->Unit(benchmark::kMicrosecond);
+#endif
+
+void BaselineQuantize(benchmark::State &state,
+                      uint64_t (*quantize)(const int16_t[64], const JpgDivisors *, int16_t[64]))
+{
+    const BaselineKernelInputs &in = GetBaselineKernelInputs();
+    for (auto _ : state)
+        for (const std::array<int16_t, 64> &coefficients : in.coefficients) {
+            int16_t quantized[64];
+            benchmark::DoNotOptimize(quantize(coefficients.data(), &in.divisors, quantized));
+            benchmark::DoNotOptimize(quantized);
+        }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * in.coefficients.size()));
+}
+BENCHMARK_CAPTURE(BaselineQuantize, plain, jpgQuantizeBlockPlain)
+    ->Name("BaselineKernel/quantize/plain")
+    ->Unit(benchmark::kMicrosecond);
+#ifdef KLV_JPEG_SSE2_WRITER_KERNELS
+BENCHMARK_CAPTURE(BaselineQuantize, sse2, jpgQuantizeBlockSse2)
+    ->Name("BaselineKernel/quantize/sse2")
+    ->Unit(benchmark::kMicrosecond);
+#endif
+
+void BaselineColour(benchmark::State &state, const JpgWriterKernels *kernels)
+{
+    const BaselineKernelInputs &in = GetBaselineKernelInputs();
+    const std::size_t pieces = in.pixels.size() / 48;
+    for (auto _ : state)
+        for (std::size_t i = 0; i < pieces; ++i) {
+            int16_t y[16], cb[8], cr[8];
+            kernels->colourRowSubsampled(in.pixels.data() + 48 * i, y, cb, cr);
+            benchmark::DoNotOptimize(y);
+            benchmark::DoNotOptimize(cb);
+            benchmark::DoNotOptimize(cr);
+        }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * pieces * 16));
+}
+BENCHMARK_CAPTURE(BaselineColour, plain, &kJpgMatrixKernels)
+    ->Name("BaselineKernel/colourRowSubsampled/plain")
+    ->Unit(benchmark::kMicrosecond);
+#ifdef KLV_JPEG_SSE2_WRITER_KERNELS
+BENCHMARK_CAPTURE(BaselineColour, sse2, &kJpgMatrixSse2Kernels)
+    ->Name("BaselineKernel/colourRowSubsampled/sse2")
+    ->Unit(benchmark::kMicrosecond);
+#endif
 
 void WholeConversion(benchmark::State &state, int model, Noise noise)
 {

@@ -1,5 +1,5 @@
-// The kernel tables and their installation; the kernels themselves live in jpgKernelsMatrix.cpp and
-// jpgKernelsGeneric.cpp.
+// The kernel tables and their installation; the kernels themselves live in jpgKernelsMatrix.cpp,
+// jpgKernelsMatrixSse2.cpp and jpgKernelsGeneric.cpp.
 #include "jpeg/jpgKernels.h"
 
 #include "jpeg/jpg.h"
@@ -14,6 +14,10 @@ std::atomic<const JpgWriterKernels *> gWriterKernels{nullptr};
 
 const JpgWriterKernels *jpgChooseWriterKernels(uint32_t features, bool x86Processor)
 {
+#ifdef KLV_JPEG_SSE2_WRITER_KERNELS
+    if (x86Processor && (features & JPG_CPU_SSE2) != 0)
+        return &kJpgMatrixSse2Kernels;
+#endif
     if (!x86Processor || (features & (JPG_CPU_SSE | JPG_CPU_MMX)) != 0)
         return &kJpgMatrixKernels;
     return &kJpgGenericKernels;

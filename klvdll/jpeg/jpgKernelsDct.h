@@ -31,6 +31,17 @@ template <typename T> inline JpgButterfly jpgButterfly(const T *x, int stride)
     return b;
 }
 
+// Coefficient rows of the matrix form's odd outputs (4096 * sqrt(2) * cos(k pi / 16), rounded as the kernel
+// rounds), applied to d[0..3], and its rotation of outputs 2 and 6: 5352 e0 + 2217 e1 and 2217 e0 - 5352 e1.
+inline constexpr int32_t kJpgOdd[4][4] = {
+    {5681, 4816, 3218, 1130},    // output 1
+    {4816, -1129, -5680, -3218}, // output 3
+    {3218, -5680, 1130, 4816},   // output 5
+    {1130, -3217, 4816, -5681},  // output 7
+};
+inline constexpr int32_t kJpgRotationLarge = 5352;
+inline constexpr int32_t kJpgRotationSmall = 2217;
+
 // Outputs computed from rotation sums; 0 and 4 come from f0 and f1 alone.
 inline constexpr int kJpgRotatedOutputs[6] = {1, 2, 3, 5, 6, 7};
 

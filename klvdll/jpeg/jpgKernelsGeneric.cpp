@@ -53,4 +53,4 @@ void forwardDctFactored(int16_t block[64])
 } // namespace
 
 // No colour kernels: the baseline writer converts through its generic routine.
-const JpgWriterKernels kJpgGenericKernels = {forwardDctFactored, nullptr, nullptr, nullptr};
+const JpgWriterKernels kJpgGenericKernels = {forwardDctFactored, nullptr, nullptr};

@@ -5,21 +5,13 @@
 
 namespace {
 
-// Coefficient rows of the odd outputs (4096 * sqrt(2) * cos(k pi / 16), rounded as the kernel rounds).
-constexpr int32_t kOdd[4][4] = {
-    {5681, 4816, 3218, 1130},    // output 1
-    {4816, -1129, -5680, -3218}, // output 3
-    {3218, -5680, 1130, 4816},   // output 5
-    {1130, -3217, 4816, -5681},  // output 7
-};
-
 void matrixSums(const JpgButterfly &b, int32_t out[8])
 {
     for (int i = 0; i < 4; ++i)
         out[2 * i + 1] =
-            kOdd[i][0] * b.d[0] + kOdd[i][1] * b.d[1] + kOdd[i][2] * b.d[2] + kOdd[i][3] * b.d[3];
-    out[2] = 5352 * b.e0 + 2217 * b.e1;
-    out[6] = 2217 * b.e0 - 5352 * b.e1;
+            kJpgOdd[i][0] * b.d[0] + kJpgOdd[i][1] * b.d[1] + kJpgOdd[i][2] * b.d[2] + kJpgOdd[i][3] * b.d[3];
+    out[2] = kJpgRotationLarge * b.e0 + kJpgRotationSmall * b.e1;
+    out[6] = kJpgRotationSmall * b.e0 - kJpgRotationLarge * b.e1;
 }
 
 void forwardDctMatrix(int16_t block[64])
@@ -46,12 +38,6 @@ void forwardDctMatrix(int16_t block[64])
     }
 }
 
-void colourRow(const uint8_t *bgr, int count, int16_t *ycc)
-{
-    for (int i = 0; i < count; ++i)
-        jpgConvertPixel(bgr + 3 * i, ycc + 3 * i);
-}
-
 void colourRowSubsampled(const uint8_t *bgr, int16_t *y, int16_t *cb, int16_t *cr)
 {
     for (int i = 0; i < 16; ++i) {
@@ -76,4 +62,4 @@ void lumaRow(const uint8_t *bgr, int16_t *y)
 
 } // namespace
 
-const JpgWriterKernels kJpgMatrixKernels = {forwardDctMatrix, colourRow, colourRowSubsampled, lumaRow};
+const JpgWriterKernels kJpgMatrixKernels = {forwardDctMatrix, colourRowSubsampled, lumaRow};

@@ -82,6 +82,19 @@ inline constexpr int32_t kJpgLosslessEntries = 2 * kJpgLosslessRange + 1;
 // most and 11 additional bits) above its bit count in the low byte, so that one load gives both.
 inline constexpr uint32_t kJpgPackedLengthBits = 8;
 
+// A baseline quantization table as the block coder divides by it, in zig-zag order: each divisor c (8 x the
+// table entry e, as the transform's output is 8 x the DCT) as its rounding addend c >> 1 and the multiplier
+// that stands in for the division (jpgQuantize in jpgWVLC.h); and the same division in 16-bit lanes
+// (jpgQuantizeBlockSse2): the addend, and the multiplier and scale of e (jpgLaneDivisorOf).
+struct JpgDivisors {
+    uint32_t multiplier[64];
+    uint32_t half[64];
+    // No alignment asked: the context comes from the heap, which 32-bit Windows aligns to 8 bytes only.
+    uint16_t laneHalf[64];
+    uint16_t laneMultiplier[64];
+    uint16_t laneScale[64];
+};
+
 struct JpgComponent {
     uint32_t ci;
     uint32_t sampling; // H in the high nibble, V in the low nibble
@@ -90,7 +103,7 @@ struct JpgComponent {
     uint32_t ta;
     uint32_t blocksPerMcu;
     int32_t previousDc;
-    const int32_t *quant;            // the component's quantization table (context-owned)
+    const JpgDivisors *divisors;     // the component's quantization table (context-owned)
     const JpgHuffEncoder *dcEncoder; // context-owned
     const JpgHuffEncoder *acEncoder; // context-owned
 };
@@ -151,6 +164,7 @@ struct JpgContext {
     uint32_t quantTables;
     uint32_t quantPrecision;
     int32_t quant[4][64];
+    JpgDivisors divisors[2]; // the writer's two tables as the block coder takes them
     // Scan
     uint32_t scanComponents; // Ns
     uint32_t scanSelector[4];

@@ -1,11 +1,12 @@
 // The baseline writer (T.81 baseline sequential, Huffman-coded, SOF0): quality-scaled Annex K tables,
 // 4:2:0 colour MCUs built straight from the caller's rows by the colour kernels, or through a sample
-// buffer for partial MCUs, grey frames and processors without colour kernels.
+// buffer for grey frames and processors without colour kernels.
 #include "jpeg/jpgKernels.h"
 #include "jpeg/jpgTables.h"
 #include "jpeg/jpgWCore.h"
 #include "jpeg/jpgWVLC.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -35,10 +36,8 @@ JpgStatus writeQuantizationTables(JpgContext *context)
         }
     }
     const JpgStatus status = jpgWriteSegment(context, kJpgDQT, content, sizeof content);
-    // From here on the entries are the divisors of the transform's output, which is 8 x the DCT.
     for (uint32_t t = 0; t < 2; ++t)
-        for (int32_t &entry : context->quant[t])
-            entry *= 8;
+        jpgMakeDivisors(context->quant[t], &context->divisors[t]);
     return status;
 }
 
@@ -100,7 +99,7 @@ JpgStatus writeBaselineHeaders(JpgContext *context)
         status = jpgWriteScanHeader(context);
     for (uint32_t i = 0; i < context->components; ++i) {
         JpgComponent &c = context->comp[i];
-        c.quant = context->quant[c.tq];
+        c.divisors = &context->divisors[c.tq];
         c.dcEncoder = context->huff[0][c.td].encoder;
         c.acEncoder = context->huff[1][c.ta].encoder;
         c.previousDc = 0;
@@ -133,35 +132,57 @@ struct McuJob {
     int16_t *buffer;    // sample buffer of one MCU, Nf x 256 values
 };
 
-// Full colour MCU straight from 16 image rows: even rows give Y' and the chroma of the even pixels.
-void fillColourDirect(const McuJob &job, uint32_t column, int16_t blocks[6][64])
+// Colour MCU straight from the image rows by the row kernels: even rows give Y' and the chroma of the even
+// pixels. A partial MCU's rows are converted from a zero-padded copy, and every value outside the image is
+// then set to 0, as the buffered path leaves it.
+void fillColourDirect(const McuJob &job, uint32_t column, uint32_t columns, int16_t blocks[6][64])
 {
     int16_t y[256];
+    uint8_t padded[48] = {};
+    const uint32_t chromaColumns = (columns + 1) / 2;
     for (uint32_t r = 0; r < 16; ++r) {
+        const bool even = (r & 1) == 0;
+        int16_t *luma = y + 16 * r;
+        int16_t *cb = blocks[4] + 4 * r;
+        int16_t *cr = blocks[5] + 4 * r;
+        if (r >= job.imageRows) {
+            std::fill(luma, luma + 16, int16_t{0});
+            if (even) {
+                std::fill(cb, cb + 8, int16_t{0});
+                std::fill(cr, cr + 8, int16_t{0});
+            }
+            continue;
+        }
         const uint8_t *pixels = job.rows + r * job.stride + 3 * size_t{column};
-        if ((r & 1) == 0)
-            job.kernels->colourRowSubsampled(pixels, y + 16 * r, blocks[4] + 4 * r, blocks[5] + 4 * r);
+        if (columns < 16) {
+            std::memcpy(padded, pixels, 3 * size_t{columns});
+            pixels = padded;
+        }
+        if (even)
+            job.kernels->colourRowSubsampled(pixels, luma, cb, cr);
         else
-            job.kernels->lumaRow(pixels, y + 16 * r);
+            job.kernels->lumaRow(pixels, luma);
+        std::fill(luma + columns, luma + 16, int16_t{0});
+        if (even) {
+            std::fill(cb + chromaColumns, cb + 8, int16_t{0});
+            std::fill(cr + chromaColumns, cr + 8, int16_t{0});
+        }
     }
     for (uint32_t b = 0; b < 4; ++b)
         for (uint32_t r = 0; r < 8; ++r)
             std::memcpy(blocks[b] + 8 * r, y + 16 * (8 * (b >> 1) + r) + 8 * (b & 1), 8 * sizeof(int16_t));
 }
 
-// Colour MCU through the sample buffer: converted pixels interleaved, 0 outside the image; then the
-// Y quadrants and the even-row, even-column chroma values are cut out.
+// Colour MCU through the sample buffer, for kernels without row routines: converted pixels interleaved, 0
+// outside the image; then the Y quadrants and the even-row, even-column chroma values are cut out.
 void fillColourBuffered(const McuJob &job, uint32_t column, uint32_t columns, int16_t blocks[6][64])
 {
     std::memset(job.buffer, 0, 768 * sizeof(int16_t));
     for (uint32_t r = 0; r < job.imageRows; ++r) {
         const uint8_t *pixels = job.rows + r * job.stride + 3 * size_t{column};
         int16_t *out = job.buffer + 48 * r;
-        if (job.kernels->colourRow != nullptr)
-            job.kernels->colourRow(pixels, static_cast<int>(columns), out);
-        else
-            for (uint32_t i = 0; i < columns; ++i)
-                jpgConvertPixel(pixels + 3 * i, out + 3 * i);
+        for (uint32_t i = 0; i < columns; ++i)
+            jpgConvertPixel(pixels + 3 * i, out + 3 * i);
     }
     for (uint32_t b = 0; b < 4; ++b)
         for (uint32_t r = 0; r < 8; ++r)
@@ -195,7 +216,8 @@ void codeMcu(JpgContext *context, int16_t blocks[6][64])
         JpgComponent &c = context->comp[i];
         for (uint32_t b = 0; b < c.blocksPerMcu; ++b, ++block) {
             context->kernels->forwardDct(blocks[block]);
-            jpgCodeBlock(&context->stream, blocks[block], c.quant, &c.previousDc, c.dcEncoder, c.acEncoder);
+            jpgCodeBlock(&context->stream, blocks[block], c.divisors, &c.previousDc, c.dcEncoder,
+                         c.acEncoder);
         }
     }
 }
@@ -204,14 +226,14 @@ JpgStatus codeMcuLine(JpgContext *context, const McuJob &job)
 {
     const bool colour = context->components == 3;
     const uint32_t mcuWidth = context->mcuWidth;
-    const bool direct = colour && job.kernels->colourRowSubsampled != nullptr && job.imageRows == 16;
+    const bool direct = colour && job.kernels->colourRowSubsampled != nullptr;
     alignas(16) int16_t blocks[6][64];
     for (uint32_t column = 0; column < job.width; column += mcuWidth) {
         const uint32_t columns = job.width - column < mcuWidth ? job.width - column : mcuWidth;
         if (!colour)
             fillGrey(job, column, columns, blocks);
-        else if (direct && columns == 16)
-            fillColourDirect(job, column, blocks);
+        else if (direct)
+            fillColourDirect(job, column, columns, blocks);
         else
             fillColourBuffered(job, column, columns, blocks);
         codeMcu(context, blocks);

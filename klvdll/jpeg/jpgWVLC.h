@@ -3,6 +3,7 @@
 #ifndef KLV_JPEG_JPGWVLC_H
 #define KLV_JPEG_JPGWVLC_H
 
+#include "jpeg/jpgKernels.h"
 #include "jpeg/jpgShare.h"
 #include "jpeg/jpgTables.h"
 
@@ -56,10 +57,56 @@ inline JpgCategory jpgCategoryOf(int32_t value)
 // Completes the pending byte with 1-bits and emits every pending byte (before a marker).
 JpgStatus jpgCloseBits(JpgStream *stream);
 
+// The largest divisor of a baseline table: 8 x 255.
+inline constexpr uint32_t kJpgLargestDivisor = 2040;
+
+// The multiplier of a divisor c (1..kJpgLargestDivisor): m = ceil(2^31 / c), at most 2^31.
+inline uint32_t jpgMultiplierOf(uint32_t divisor)
+{
+    return (0x80000000u + divisor - 1) / divisor;
+}
+
+// sign(v) * floor((|v| + floor(c/2)) / c), rounding half away from zero, without a division: with
+// n = |v| + floor(c/2) and m = (2^31 + f) / c (0 <= f < c), n m / 2^31 = n / c + n f / (c 2^31). Writing
+// n = q c + r (0 <= r < c), that is q + (r + n f / 2^31) / c, and as the transform's outputs are 16-bit
+// (|v| <= 32768, so n <= 32768 + 1020) and f < c <= 2040, n f < 33788 x 2040 < 2^31: the added fraction is
+// below (r + 1) / c <= 1 and (n m) >> 31 is exactly q. The product needs 48 bits.
+inline int32_t jpgQuantize(int32_t v, uint32_t multiplier, uint32_t half)
+{
+    const uint32_t magnitude = static_cast<uint32_t>(v < 0 ? -v : v);
+    const auto q = static_cast<int32_t>((uint64_t{magnitude + half} * multiplier) >> 31);
+    return v < 0 ? -q : q;
+}
+
+// The division in 16-bit lanes, for divisors c = 8 e (e = 1..255, a table entry): with L = ceil(log2 e),
+// the multiplier m = ceil(2^(15+L) / e) (2^15..65028) and the scale 2^(14-L) (64..2^14). For n = |v| + 4e
+// (at most 33788) and n' = floor(n / 8), floor(n / c) = floor(n' / e) = floor(n' m / 2^(15+L)), as
+// m = (2^(15+L) + f) / e with 0 <= f < e <= 2^L and n' f < 4224 x 2^L < 2^(15+L) (the argument of
+// jpgQuantize). Unsigned 16-bit high products give it: the high half of (8 n') m is floor(n' m / 2^13), and
+// that of its product with the scale is the quotient.
+struct JpgLaneDivisor {
+    uint16_t multiplier;
+    uint16_t scale;
+};
+JpgLaneDivisor jpgLaneDivisorOf(uint32_t entry);
+
+// The block coder's form of a table of entries (1..255 each, in zig-zag order): the divisors are 8 x these.
+void jpgMakeDivisors(const int32_t entries[64], JpgDivisors *out);
+
+// A block's coefficients (natural order) quantized into zig-zag order; returns the mask of the non-zero
+// ones (bit k for zig-zag index k). The plain loop of jpgQuantize, and an SSE2 form where the build has it
+// (the block coder's choice).
+uint64_t jpgQuantizeBlockPlain(const int16_t coefficients[64], const JpgDivisors *divisors,
+                               int16_t quantized[64]);
+#ifdef KLV_JPEG_SSE2_WRITER_KERNELS
+uint64_t jpgQuantizeBlockSse2(const int16_t coefficients[64], const JpgDivisors *divisors,
+                              int16_t quantized[64]);
 #endif
 
 // Codes one 8 x 8 block (T.81 F.1.2.1 and F.1.2.2): the DC difference, then the AC coefficients in
-// zig-zag order with quantization folded into the run-length pass. `coefficients` are in natural order,
-// `divisors` (table entry x 8) in zig-zag order; `previousDc` is the component's last quantized DC.
-void jpgCodeBlock(JpgStream *stream, const int16_t coefficients[64], const int32_t divisors[64],
+// zig-zag order. `coefficients` are in natural order, `divisors` in zig-zag order; `previousDc` is the
+// component's last quantized DC.
+void jpgCodeBlock(JpgStream *stream, const int16_t coefficients[64], const JpgDivisors *divisors,
                   int32_t *previousDc, const JpgHuffEncoder *dc, const JpgHuffEncoder *ac);
+
+#endif

@@ -9,12 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <numbers>
+#include <random>
 #include <string>
 
 #if KLV_HAVE_LIBJPEG
@@ -241,11 +243,13 @@ std::vector<int> codeBlock(const int16_t block[64])
     EXPECT_EQ(JPG_OK, jpgBuildCodeList(&ac, kJpgAcLuminanceCounts.data(), kJpgAcLuminanceSymbols.data()));
     EXPECT_EQ(JPG_OK, jpgBuildEncoder(&dc));
     EXPECT_EQ(JPG_OK, jpgBuildEncoder(&ac));
-    int32_t divisors[64];
-    for (int32_t &d : divisors)
-        d = 8;
+    int32_t ones[64]; // table entries of 1: every divisor is 8
+    for (int32_t &entry : ones)
+        entry = 1;
+    JpgDivisors divisors{};
+    jpgMakeDivisors(ones, &divisors);
     int32_t previous = 0;
-    jpgCodeBlock(&stream, block, divisors, &previous, dc.encoder, ac.encoder);
+    jpgCodeBlock(&stream, block, &divisors, &previous, dc.encoder, ac.encoder);
     jpgCloseBits(&stream);
     jpgStreamFlush(&stream);
     std::vector<uint8_t> bytes(stream.buffer, stream.buffer + stream.size);
@@ -256,7 +260,40 @@ std::vector<int> codeBlock(const int16_t block[64])
 }
 
 // Kernels with the matrix transform but no colour kernels: every MCU takes the buffered path.
-const JpgWriterKernels kMatrixBufferedOnly = {kJpgMatrixKernels.forwardDct, nullptr, nullptr, nullptr};
+const JpgWriterKernels kMatrixBufferedOnly = {kJpgMatrixKernels.forwardDct, nullptr, nullptr};
+
+// Every kernel table this build has: the matrix form's plain routines (the reference of the others), their
+// SSE2 form where the build has it, and the generic transform.
+std::vector<const JpgWriterKernels *> writerKernelTables()
+{
+    return {&kJpgMatrixKernels,
+#ifdef KLV_JPEG_SSE2_WRITER_KERNELS
+            &kJpgMatrixSse2Kernels,
+#endif
+            &kJpgGenericKernels};
+}
+
+// Blocks a transform may be given: level-shifted samples (-128..128, all the writer makes), any 16-bit
+// values, and blocks of the extremes, whose sums saturate.
+enum class BlockRange { LevelShifted, Any, Extremes };
+
+void randomBlock(std::mt19937 &random, BlockRange range, int16_t block[64])
+{
+    for (int i = 0; i < 64; ++i) {
+        const uint32_t r = random();
+        switch (range) {
+        case BlockRange::LevelShifted:
+            block[i] = static_cast<int16_t>(static_cast<int32_t>(r % 257) - 128);
+            break;
+        case BlockRange::Any:
+            block[i] = static_cast<int16_t>(r);
+            break;
+        case BlockRange::Extremes:
+            block[i] = (r & 1) != 0 ? int16_t{32767} : int16_t{-32768};
+            break;
+        }
+    }
+}
 
 } // namespace
 
@@ -306,7 +343,7 @@ TEST(JpegWriterBaseline, SegmentsOfGreyAndColourFrames)
 TEST(JpegWriterBaseline, WhiteBlockCodesDcThreeHundredThirtyNineAndNoAc)
 {
     KLV_REQUIRE_LIBJPEG();
-    for (const JpgWriterKernels *kernels : {&kJpgMatrixKernels, &kJpgGenericKernels}) {
+    for (const JpgWriterKernels *kernels : writerKernelTables()) {
         std::vector<uint8_t> grey(64, 255);
         const Decoded decoded = decodeWithLibjpeg(EncodeBaseline(grey, 8, 8, 1, kernels), true);
         ASSERT_EQ("", decoded.error);
@@ -348,6 +385,80 @@ TEST(JpegWriterBaseline, RunLengthRulesForZrlAndEob)
     EXPECT_EQ((std::vector<int>{0, 0xF1, 0x00}), codeBlock(block));
     block[kJpgZigzag[16]] = 3; // below half: 0
     EXPECT_EQ((std::vector<int>{0, 0x00}), codeBlock(block));
+}
+
+TEST(JpegWriterBaseline, QuantizationByMultiplierEqualsTheRoundedDivisionEverywhere)
+{
+    // Every divisor a table can give (and the smaller ones a test may use) against every magnitude a
+    // 16-bit coefficient can have; mismatches are counted rather than reported one by one.
+    uint64_t mismatches = 0;
+    uint32_t firstDivisor = 0, firstMagnitude = 0;
+    for (uint32_t c = 1; c <= kJpgLargestDivisor; ++c) {
+        const uint32_t multiplier = jpgMultiplierOf(c);
+        for (uint32_t magnitude = 0; magnitude <= 32768; ++magnitude) {
+            const auto expected = static_cast<int32_t>((magnitude + c / 2) / c);
+            if (jpgQuantize(static_cast<int32_t>(magnitude), multiplier, c / 2) != expected &&
+                mismatches++ == 0) {
+                firstDivisor = c;
+                firstMagnitude = magnitude;
+            }
+        }
+    }
+    EXPECT_EQ(0u, mismatches) << "first at |v| = " << firstMagnitude << ", c = " << firstDivisor;
+    // The sign is restored after rounding: half a divisor rounds away from zero on both sides.
+    struct Case {
+        int32_t v;
+        uint32_t c;
+        int32_t q;
+    };
+    const Case cases[] = {{-32768, 1, -32768}, {-32768, 2040, -16}, {32767, 2040, 16}, {-1020, 2040, -1},
+                          {-1019, 2040, 0},    {-12, 24, -1},       {-11, 24, 0},      {-13, 8, -2}};
+    for (const Case &c : cases)
+        EXPECT_EQ(c.q, jpgQuantize(c.v, jpgMultiplierOf(c.c), c.c / 2)) << c.v << " / " << c.c;
+}
+
+TEST(JpegWriterBaseline, Sse2QuantizationEqualsThePlainLoopForEveryEntryAndCoefficient)
+{
+#ifndef KLV_JPEG_SSE2_WRITER_KERNELS
+    GTEST_SKIP() << "no SSE2 kernels in this build";
+#else
+    // Every table entry at every position, against every 16-bit coefficient: block i of an entry holds the
+    // values 64 i - 32768 ... 64 i - 32705, each at a position that moves with i.
+    uint64_t mismatches = 0;
+    std::string first;
+    for (int32_t entry = 1; entry <= 255; ++entry) {
+        int32_t entries[64];
+        std::fill(entries, entries + 64, entry);
+        JpgDivisors divisors{};
+        jpgMakeDivisors(entries, &divisors);
+        for (int i = 0; i < 1024; ++i) {
+            int16_t block[64];
+            for (int j = 0; j < 64; ++j)
+                block[(j + i) % 64] = static_cast<int16_t>(64 * i - 32768 + j);
+            int16_t plain[64], sse2[64];
+            const uint64_t plainMask = jpgQuantizeBlockPlain(block, &divisors, plain);
+            const uint64_t sse2Mask = jpgQuantizeBlockSse2(block, &divisors, sse2);
+            if ((plainMask != sse2Mask || !std::equal(plain, plain + 64, sse2)) && mismatches++ == 0)
+                first = "entry " + std::to_string(entry) + " block " + std::to_string(i);
+        }
+    }
+    EXPECT_EQ(0u, mismatches) << "first: " << first;
+    // Mixed entries, as a quality-scaled table has, with level-shifted blocks through the transform.
+    int32_t entries[64];
+    for (int k = 0; k < 64; ++k)
+        entries[k] = 1 + (k * 37) % 255;
+    JpgDivisors divisors{};
+    jpgMakeDivisors(entries, &divisors);
+    std::mt19937 random(5);
+    for (int trial = 0; trial < 2000; ++trial) {
+        int16_t block[64], plain[64], sse2[64];
+        randomBlock(random, BlockRange::LevelShifted, block);
+        kJpgMatrixKernels.forwardDct(block);
+        ASSERT_EQ(jpgQuantizeBlockPlain(block, &divisors, plain),
+                  jpgQuantizeBlockSse2(block, &divisors, sse2));
+        ASSERT_TRUE(std::equal(plain, plain + 64, sse2)) << trial;
+    }
+#endif
 }
 
 TEST(JpegWriterBaseline, TransformKernelsAgreeWithTheTextbookDct)
@@ -393,6 +504,103 @@ TEST(JpegWriterBaseline, TransformKernelsAgreeWithTheTextbookDct)
     EXPECT_LE(worstBetween, 6);
 }
 
+TEST(JpegWriterBaseline, Sse2TransformEqualsThePlainMatrixTransform)
+{
+#ifndef KLV_JPEG_SSE2_WRITER_KERNELS
+    GTEST_SKIP() << "no SSE2 kernels in this build";
+#else
+    std::mt19937 random(20240611);
+    int saturated = 0;
+    for (BlockRange range : {BlockRange::LevelShifted, BlockRange::Any, BlockRange::Extremes})
+        for (int trial = 0; trial < 20000; ++trial) {
+            int16_t plain[64], sse2[64];
+            randomBlock(random, range, plain);
+            std::copy(plain, plain + 64, sse2);
+            const std::vector<int16_t> input(plain, plain + 64);
+            kJpgMatrixKernels.forwardDct(plain);
+            kJpgMatrixSse2Kernels.forwardDct(sse2);
+            ASSERT_TRUE(std::equal(plain, plain + 64, sse2))
+                << "range " << static_cast<int>(range) << " trial " << trial << " first input " << input[0];
+            saturated +=
+                std::count_if(plain, plain + 64, [](int16_t v) { return v == 32767 || v == -32768; });
+        }
+    EXPECT_GT(saturated, 0) << "the extremes are to reach the 16-bit saturation";
+    // Uniform blocks, where the plain and the rotated outputs take their largest values.
+    for (int16_t value : {int16_t{-32768}, int16_t{-128}, int16_t{0}, int16_t{128}, int16_t{32767}}) {
+        int16_t plain[64], sse2[64];
+        std::fill(plain, plain + 64, value);
+        std::fill(sse2, sse2 + 64, value);
+        kJpgMatrixKernels.forwardDct(plain);
+        kJpgMatrixSse2Kernels.forwardDct(sse2);
+        EXPECT_TRUE(std::equal(plain, plain + 64, sse2)) << value;
+    }
+#endif
+}
+
+TEST(JpegWriterBaseline, Sse2AndPlainMatrixKernelsWriteTheSameStreams)
+{
+#ifndef KLV_JPEG_SSE2_WRITER_KERNELS
+    GTEST_SKIP() << "no SSE2 kernels in this build";
+#else
+    // Every block of these pictures goes through both transforms: the streams must be the same bytes.
+    // Noise gives the large coefficients that smooth pictures lack.
+    std::mt19937 random(7);
+    const struct {
+        int width, height, channels;
+        bool noise;
+    } pictures[] = {{156, 104, 3, false}, {160, 120, 3, false}, {31, 33, 3, false},
+                    {13, 21, 1, false},   {64, 48, 3, true},    {40, 24, 1, true}};
+    for (const auto &p : pictures) {
+        std::vector<uint8_t> pixels = MakePicture(p.width, p.height, p.channels);
+        if (p.noise)
+            for (uint8_t &v : pixels)
+                v = static_cast<uint8_t>(random());
+        EXPECT_EQ(EncodeBaseline(pixels, p.width, p.height, p.channels, &kJpgMatrixKernels),
+                  EncodeBaseline(pixels, p.width, p.height, p.channels, &kJpgMatrixSse2Kernels))
+            << p.width << " x " << p.height << " x " << p.channels;
+    }
+#endif
+}
+
+TEST(JpegWriterBaseline, Sse2ColourKernelsEqualThePlainOnesForEveryColour)
+{
+#ifndef KLV_JPEG_SSE2_WRITER_KERNELS
+    GTEST_SKIP() << "no SSE2 kernels in this build";
+#else
+    // Row i holds the colours 8i .. 8i + 7 at its even pixels (which give the chroma) and their
+    // complements at its odd ones: over 2^21 rows every colour meets both conversions.
+    uint64_t mismatches = 0;
+    uint32_t firstRow = 0;
+    uint8_t bgr[48];
+    for (uint32_t i = 0; i < (1u << 21); ++i) {
+        for (uint32_t j = 0; j < 8; ++j) {
+            const uint32_t colour = 8 * i + j, complement = colour ^ 0xFFFFFFu;
+            for (uint32_t c = 0; c < 3; ++c) {
+                bgr[6 * j + c] = static_cast<uint8_t>(colour >> (8 * c));
+                bgr[6 * j + 3 + c] = static_cast<uint8_t>(complement >> (8 * c));
+            }
+        }
+        int16_t plain[32], sse2[32]; // Y' of 16 pixels, then Cb' and Cr' of the even ones
+        kJpgMatrixKernels.colourRowSubsampled(bgr, plain, plain + 16, plain + 24);
+        kJpgMatrixSse2Kernels.colourRowSubsampled(bgr, sse2, sse2 + 16, sse2 + 24);
+        if (!std::equal(plain, plain + 32, sse2) && mismatches++ == 0)
+            firstRow = i;
+    }
+    EXPECT_EQ(0u, mismatches) << "first in row " << firstRow;
+    // The luma routine on random rows, read from an odd address as the writer's rows may be.
+    std::mt19937 random(3);
+    std::vector<uint8_t> bytes(49);
+    for (int trial = 0; trial < 10000; ++trial) {
+        for (uint8_t &v : bytes)
+            v = static_cast<uint8_t>(random());
+        int16_t plain[16], sse2[16];
+        kJpgMatrixKernels.lumaRow(bytes.data() + 1, plain);
+        kJpgMatrixSse2Kernels.lumaRow(bytes.data() + 1, sse2);
+        ASSERT_TRUE(std::equal(plain, plain + 16, sse2)) << trial;
+    }
+#endif
+}
+
 struct PictureCase {
     const char *name;
     int width;
@@ -413,7 +621,9 @@ TEST_P(JpegWriterBaselinePictures, DecodesWithLibjpegAboveThirtyFiveDecibelsWith
         decodeWithLibjpeg(encodeWithLibjpeg(pixels, c.width, c.height, c.channels), false);
     ASSERT_EQ("", yardstick.error);
     const double reference = psnr(pixels, yardstick, c.channels);
-    for (const JpgWriterKernels *kernels : {&kJpgMatrixKernels, &kJpgGenericKernels, &kMatrixBufferedOnly}) {
+    std::vector<const JpgWriterKernels *> tables = writerKernelTables();
+    tables.push_back(&kMatrixBufferedOnly);
+    for (const JpgWriterKernels *kernels : tables) {
         const std::vector<uint8_t> stream = EncodeBaseline(pixels, c.width, c.height, c.channels, kernels);
         const Decoded decoded = decodeWithLibjpeg(stream, false);
         ASSERT_EQ("", decoded.error);
@@ -445,9 +655,23 @@ INSTANTIATE_TEST_SUITE_P(Sizes, JpegWriterBaselinePictures,
 
 TEST(JpegWriterBaseline, DirectColourKernelsAndBufferedPathGiveIdenticalStreams)
 {
-    auto pixels = MakePicture(156, 104, 3);
-    EXPECT_EQ(EncodeBaseline(pixels, 156, 104, 3, &kJpgMatrixKernels),
-              EncodeBaseline(pixels, 156, 104, 3, &kMatrixBufferedOnly));
+    // Partial MCUs of every kind: an even and an odd number of columns and rows left, a single pixel, and
+    // the preview's 12 columns and 8 rows. Noise keeps the values outside the image from passing unseen.
+    std::mt19937 random(11);
+    const int sizes[][2] = {{156, 104}, {17, 9}, {31, 33}, {1, 1}, {20, 18}};
+    for (const auto &size : sizes) {
+        std::vector<uint8_t> pixels = MakePicture(size[0], size[1], 3);
+        for (uint8_t &v : pixels)
+            v = static_cast<uint8_t>(v ^ (random() & 15));
+        const std::vector<uint8_t> buffered =
+            EncodeBaseline(pixels, size[0], size[1], 3, &kMatrixBufferedOnly);
+        for (const JpgWriterKernels *kernels : writerKernelTables()) {
+            if (kernels->colourRowSubsampled != nullptr) {
+                EXPECT_EQ(buffered, EncodeBaseline(pixels, size[0], size[1], 3, kernels))
+                    << size[0] << " x " << size[1];
+            }
+        }
+    }
 }
 
 TEST(JpegWriterBaseline, CallsOfWholeMcuLinesGiveTheSameStreamAsOneCall)

@@ -270,8 +270,12 @@ TEST(JpegWriterCore, FeatureProbeIsStableAndInstallsMatchingKernels)
     EXPECT_EQ(7u, features); // MMX, SSE and SSE2 are part of x86-64
 #endif
     // Every processor that runs these tests (x86 with SSE, or one without x86 sets to probe) writes with the
-    // matrix kernels, so that all of them produce the same bytes.
+    // matrix kernels, so that all of them produce the same bytes: with SSE2 where the build has it.
+#ifdef KLV_JPEG_SSE2_WRITER_KERNELS
+    EXPECT_EQ(&kJpgMatrixSse2Kernels, jpgInstallWriterKernels(features));
+#else
     EXPECT_EQ(&kJpgMatrixKernels, jpgInstallWriterKernels(features));
+#endif
 }
 
 TEST(JpegWriterCore, GenericKernelsOnlyOnX86WithoutMmxAndSse)
@@ -281,12 +285,19 @@ TEST(JpegWriterCore, GenericKernelsOnlyOnX86WithoutMmxAndSse)
         bool x86;
         const JpgWriterKernels *expected;
     };
+#ifdef KLV_JPEG_SSE2_WRITER_KERNELS
+    const JpgWriterKernels *withSse2 = &kJpgMatrixSse2Kernels;
+#else
+    const JpgWriterKernels *withSse2 = &kJpgMatrixKernels;
+#endif
     const Case cases[] = {
-        {JPG_CPU_MMX | JPG_CPU_SSE | JPG_CPU_SSE2, true, &kJpgMatrixKernels},
+        {JPG_CPU_MMX | JPG_CPU_SSE | JPG_CPU_SSE2, true, withSse2},
+        {JPG_CPU_SSE2, true, withSse2},
+        {JPG_CPU_SSE2, false, &kJpgMatrixKernels}, // no x86 processor reports it; nothing to choose by
         {JPG_CPU_SSE, true, &kJpgMatrixKernels},
         {JPG_CPU_MMX, true, &kJpgMatrixKernels},
-        {0, true, &kJpgGenericKernels},            // an old x86 processor, or a failed probe
-        {0, false, &kJpgMatrixKernels},            // ARM, s390x, POWER: nothing to probe
+        {0, true, &kJpgGenericKernels}, // an old x86 processor, or a failed probe
+        {0, false, &kJpgMatrixKernels}, // ARM, s390x, POWER: nothing to probe
     };
     for (const Case &c : cases)
         EXPECT_EQ(c.expected, jpgChooseWriterKernels(c.features, c.x86)) << c.features << " x86=" << c.x86;

@@ -34,8 +34,13 @@ public:
     // Runs the pass over source's raw strip unless it has run already; false when the strip cannot be
     // decoded and corrected (both images fail then).
     bool Run(const ImageSource &source);
-    // Image 2's samples (host order), or nullptr when binning failed.
-    const std::vector<uint16_t> *Rgb() const { return binned_ ? &rgb_ : nullptr; }
+    // Image 2's samples (host order), handed over once in a block of the library's kept heap (KeptAlloc,
+    // released with KeptRelease); data is null when binning failed.
+    struct RgbSamples {
+        uint16_t *data = nullptr;
+        size_t count = 0;
+    };
+    RgbSamples TakeRgb();
     // Image 3's stream, handed over once; data is null when the encoding failed.
     JpegBitstream TakeRawStream();
     // Forgets the pass and releases what it holds, for the next input.
@@ -45,7 +50,10 @@ private:
     bool ran_ = false;
     bool decoded_ = false;
     bool binned_ = false;
-    std::vector<uint16_t> rgb_;
+    // A kept block rather than a vector: a fresh one would have the kernel fault in and clear its pages
+    // on every conversion.
+    uint16_t *rgb_ = nullptr;
+    size_t rgbCount_ = 0;
     JpegBitstream raw_;
 };
 
@@ -59,14 +67,16 @@ public:
     uint32_t CopyTo(uint8_t *destination, uint32_t length) const;
     std::span<const uint8_t> Bytes() const
     {
-        return stream_ ? std::span<const uint8_t>(stream_.get(), streamSize_) : std::span<const uint8_t>(bytes_);
+        return stream_ ? std::span<const uint8_t>(stream_.get(), streamSize_)
+                       : std::span<const uint8_t>(bytes_);
     }
 
 protected:
     // Drops whatever bytes the image holds.
     void Clear();
-    // Takes a codec writer's stream as the image's bytes where the codec wrote it: the raw image's
-    // megabytes would otherwise be copied once more only to be copied into the QRF file.
+    // Takes a block of the library's kept heap as the image's bytes where they were written (a codec
+    // writer's stream, or the binned RGB samples): they would otherwise be copied once more only to be
+    // copied into the QRF file.
     void AdoptStream(uint8_t *data, uint32_t size);
 
     std::vector<uint8_t> bytes_;

@@ -48,7 +48,7 @@ void OutputImage::AdoptStream(uint8_t *data, uint32_t size)
 
 void OutputImage::StreamRelease::operator()(uint8_t *data) const
 {
-    FreeJpegBitstream(data); // a block the writer handed out; the codec heap takes it back
+    FreeJpegBitstream(data); // a block of the kept heap; the codec's release takes it back
 }
 
 bool PreviewImage::Build(const ImageSource &source)

@@ -1,12 +1,14 @@
 // Output images 2 and 3, both made from the corrected sensor mosaic in one pass over the raw strip: the
 // binned RGB image and the mosaic compressed again as lossless JPEG with the frame of the input's raw
 // stream.
+#include "memory/KeptBlocks.h"
 #include "pipeline/Binning.h"
 #include "pipeline/JpegWrappers.h"
 #include "pipeline/MosaicTap.h"
 #include "pipeline/OutputImage.h"
 #include "tiff/ByteOrder.h"
 
+#include <bit>
 #include <new>
 #include <optional>
 #include <utility>
@@ -73,9 +75,12 @@ bool SensorPass::Run(const ImageSource &source)
     }
     std::optional<RgbBinner> binner;
     if (parameters != nullptr) {
-        rgb_.resize(size_t{parameters->outputWidth} * parameters->outputHeight * 3);
+        // Not cleared: the binner writes every sample of the image.
+        rgbCount_ = size_t{parameters->outputWidth} * parameters->outputHeight * 3;
+        rgb_ = static_cast<uint16_t *>(KeptAlloc(rgbCount_ * sizeof(uint16_t)));
         try {
-            binner.emplace(*parameters, rgb_);
+            if (rgb_ != nullptr)
+                binner.emplace(*parameters, std::span<uint16_t>(rgb_, rgbCount_));
         } catch (const std::bad_alloc &) {
             binner.reset(); // the RGB image fails; the raw image does not depend on it
         }
@@ -99,6 +104,16 @@ bool SensorPass::Run(const ImageSource &source)
     return true;
 }
 
+SensorPass::RgbSamples SensorPass::TakeRgb()
+{
+    if (!binned_ || rgb_ == nullptr)
+        return {};
+    const RgbSamples samples{rgb_, rgbCount_};
+    rgb_ = nullptr;
+    rgbCount_ = 0;
+    return samples;
+}
+
 JpegBitstream SensorPass::TakeRawStream()
 {
     return std::exchange(raw_, JpegBitstream{});
@@ -109,7 +124,9 @@ void SensorPass::Release()
     ran_ = false;
     decoded_ = false;
     binned_ = false;
-    std::vector<uint16_t>().swap(rgb_);
+    KeptRelease(rgb_);
+    rgb_ = nullptr;
+    rgbCount_ = 0;
     if (raw_.data != nullptr) {
         FreeJpegBitstream(raw_.data);
     }
@@ -119,15 +136,22 @@ void SensorPass::Release()
 bool RgbImage::Build(const ImageSource &source)
 {
     Clear();
-    if (!pass_.Run(source) || pass_.Rgb() == nullptr) {
+    if (!pass_.Run(source)) {
         return false;
     }
-    const std::vector<uint16_t> &rgb = *pass_.Rgb();
-    // The QRF file is little-endian whatever the host.
-    bytes_.resize(rgb.size() * 2);
-    for (size_t i = 0; i < rgb.size(); ++i) {
-        StoreU16(bytes_.data() + 2 * i, rgb[i], true);
+    const SensorPass::RgbSamples rgb = pass_.TakeRgb();
+    if (rgb.data == nullptr) {
+        return false;
     }
+    // The block becomes the image's bytes as it is, without a copy. The QRF file is little-endian whatever
+    // the host: on a big-endian host each sample's bytes are turned in place first.
+    auto *bytes = reinterpret_cast<uint8_t *>(rgb.data);
+    if constexpr (std::endian::native != std::endian::little) {
+        for (size_t i = 0; i < rgb.count; ++i) {
+            StoreU16(bytes + 2 * i, rgb.data[i], true);
+        }
+    }
+    AdoptStream(bytes, static_cast<uint32_t>(rgb.count * sizeof(uint16_t)));
     return true;
 }
 

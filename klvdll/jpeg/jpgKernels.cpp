@@ -18,7 +18,9 @@ const JpgWriterKernels *jpgChooseWriterKernels(uint32_t features, bool x86Proces
     if (x86Processor && (features & JPG_CPU_SSE2) != 0)
         return &kJpgMatrixSse2Kernels;
 #endif
-    if (!x86Processor || (features & (JPG_CPU_SSE | JPG_CPU_MMX)) != 0)
+    // The generic transform is for x86 processors with none of these sets: one that reports SSE2 takes the
+    // matrix form even where this build has no SSE2 kernels (a build for older processors).
+    if (!x86Processor || (features & (JPG_CPU_SSE | JPG_CPU_MMX | JPG_CPU_SSE2)) != 0)
         return &kJpgMatrixKernels;
     return &kJpgGenericKernels;
 }

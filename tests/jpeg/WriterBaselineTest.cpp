@@ -277,7 +277,8 @@ std::vector<const JpgWriterKernels *> writerKernelTables()
 // values, and blocks of the extremes, whose sums saturate.
 enum class BlockRange { LevelShifted, Any, Extremes };
 
-void randomBlock(std::mt19937 &random, BlockRange range, int16_t block[64])
+// Used by the SSE2 kernel tests only, which builds without those kernels leave out.
+[[maybe_unused]] void randomBlock(std::mt19937 &random, BlockRange range, int16_t block[64])
 {
     for (int i = 0; i < 64; ++i) {
         const uint32_t r = random();
